@@ -1,0 +1,30 @@
+// Text helpers used everywhere. All text inside the program is UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf16_to_utf8_lossy(std::u16string_view units);
+
+// Bytes read from outside (a child's output, a POSIX file name) as UTF-8;
+// each maximal invalid sequence becomes one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// UTF-8 text to UTF-16 code units (characters outside the BMP become
+// surrogate pairs). Input is expected to be valid UTF-8; anything invalid is
+// decoded lossily first.
+std::u16string utf8_to_utf16(std::string_view utf8);
+
+// Removes Unicode White_Space from both ends; inner line breaks stay.
+std::string trim_white_space(std::string_view utf8);
+
+// UTF-16 little-endian bytes of a UTF-8 text, without a byte order mark.
+std::string utf16le_bytes(std::string_view utf8);
+
+// Base64 (RFC 4648), standard alphabet, "=" padding, no line breaks.
+std::string base64(std::string_view bytes);
+
+} // namespace text

@@ -1,0 +1,133 @@
+// The one narrow operating-system interface of the program. Everything that
+// differs between Windows and POSIX lives behind these declarations; the
+// engine, the entry and the page bridge never test the platform themselves.
+// win32/ and posix/ each implement this header, one file per concern.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+// --- Identity and environment -------------------------------------------
+
+// Full path of the running program's file, or nothing when it cannot be had.
+std::optional<fs::path> own_executable_path();
+
+std::uint32_t process_id();
+
+// The value of an environment variable as a path; nothing when it is unset
+// or, on Windows, not valid UTF-16.
+std::optional<fs::path> env_path(const char* name);
+
+// The user's temporary folder (GetTempPath2W, else GetTempPathW; on POSIX
+// $TMPDIR, else /tmp).
+fs::path temp_folder();
+
+// --- Paths as text ------------------------------------------------------
+
+// A native path as UTF-8 text: on Windows an unpaired surrogate becomes
+// U+FFFD, on POSIX each invalid byte sequence does.
+std::string path_text(const fs::path& path);
+
+// UTF-8 text (as produced by path_text or read from a script) as a path.
+fs::path text_path(std::string_view utf8);
+
+// --- Files and folders --------------------------------------------------
+
+// A metadata query: true when something exists at the path.
+bool exists(const fs::path& path);
+
+// Creates the folder and any missing parents; an existing folder is fine.
+bool create_folders(const fs::path& folder);
+
+// Copies a file, replacing a file of the target's name.
+bool copy_file_replacing(const fs::path& from, const fs::path& to);
+
+// Creates the file or truncates an existing one, then writes all bytes in
+// one pass straight from the caller's memory.
+enum class WriteResult { written, not_opened, partly_written };
+WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes);
+
+// Writes a file atomically: a new file in the same folder, renamed over the
+// old one, so that a reader never sees it empty or half-written.
+bool write_file_atomically(const fs::path& path, std::string_view bytes);
+
+bool delete_file(const fs::path& path);
+
+// Deletes a folder with everything in it without ever following a symbolic
+// link or junction: a link (or the folder itself, if it is one) is removed,
+// never what it points to.
+bool delete_tree(const fs::path& folder);
+
+// Sum of the sizes of all files under a folder. Links and junctions count
+// their own size and are not followed; a folder that cannot be listed counts
+// 0 and an entry that cannot be read is skipped.
+std::uint64_t folder_size(const fs::path& folder);
+
+// --- Processes ----------------------------------------------------------
+
+// The two system tools the engine runs. On Windows they are started by full
+// path from the system folder, never through the search path (which begins
+// with the program's own folder); on POSIX they are found on PATH.
+enum class Tool { powershell, tasklist };
+
+// Runs a tool hidden with stdin from nothing, drains stdout and stderr side
+// by side until both end, waits without a time limit and returns the bytes of
+// stdout. Exit status and stderr are ignored. Nothing when it cannot start.
+std::optional<std::string> run_tool(Tool tool, const std::vector<std::string>& args);
+
+// A started child process that is waited on. Move-only; releasing it never
+// ends the process.
+class Child {
+  public:
+    Child() = default;
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    // Waits up to `timeout` for the process to exit. Returns its exit code
+    // once it has exited (a process ended by a signal gives a non-zero code);
+    // nothing while it runs or when the question fails.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+
+    struct Handle;
+
+  private:
+    friend std::optional<Child> start_hidden(const fs::path&, const std::vector<std::string>&);
+    Handle* handle_ = nullptr;
+};
+
+// Starts a program by full path, hidden (CREATE_NO_WINDOW), inheriting the
+// working folder, environment and standard handles.
+std::optional<Child> start_hidden(const fs::path& program, const std::vector<std::string>& args);
+
+// Arguments in the operating system's own form (UTF-16 on Windows, bytes on
+// POSIX), passed on without any conversion.
+using NativeString = fs::path::string_type;
+
+// All of the process's arguments, the program name first, as the operating
+// system split them.
+std::vector<NativeString> command_line(int argc, char** argv);
+
+// Starts a program and lets it run on by itself: no creation flags, nothing
+// waited for, no handle kept. The working folder, environment and standard
+// handles are inherited.
+bool start_detached(const fs::path& program, const std::vector<NativeString>& args);
+
+// Opens a file with its default action without waiting (ShellExecuteExW; on
+// POSIX the file is started detached).
+bool open_with_default_action(const fs::path& file);
+
+} // namespace platform
