@@ -1,0 +1,105 @@
+#include "engine/install_folder.h"
+
+#include "engine/names.h"
+#include "engine/script_runner.h"
+#include "platform/platform.h"
+
+#include <cctype>
+#include <vector>
+
+namespace engine {
+namespace {
+
+fs::path programs_folder() {
+    if (const auto local = platform::env_path("LOCALAPPDATA"))
+        return *local / "Programs";
+    return "Programs";
+}
+
+// The two statements every registry script begins with: the first
+// uninstall entry whose DisplayName is the display name, a space and more.
+std::string uninstall_entry_search() {
+    return "$p = " + powershell_literal(names::display_name) +
+           "; $uk = Get-ChildItem 'HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall' "
+           "-ErrorAction SilentlyContinue | Where-Object { "
+           "\"$((Get-ItemProperty $_.PSPath).DisplayName)\" -like ($p + ' *') } | "
+           "Select-Object -First 1";
+}
+
+struct Components {
+    bool rooted = false;
+    std::vector<std::string> parts;
+};
+
+Components components(const std::string& path) {
+    Components c;
+    c.rooted = !path.empty() && (path[0] == '/' || path[0] == '\\');
+    std::string part;
+    const auto flush = [&] {
+        if (!part.empty() && part != ".")
+            c.parts.push_back(part);
+        part.clear();
+    };
+    for (const char ch : path) {
+        if (ch == '/' || ch == '\\')
+            flush();
+        else
+            part += ch;
+    }
+    flush();
+    // A drive letter compares without regard to case.
+    if (!c.parts.empty() && c.parts[0].size() == 2 && c.parts[0][1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(c.parts[0][0])))
+        c.parts[0][0] = static_cast<char>(std::toupper(static_cast<unsigned char>(c.parts[0][0])));
+    return c;
+}
+
+} // namespace
+
+fs::path default_install_folder() { return programs_folder() / names::display_name; }
+
+fs::path legacy_install_folder() { return programs_folder() / names::legacy_folder_name(); }
+
+std::string lookup_script() {
+    return uninstall_entry_search() +
+           "; if ($uk) { (Get-ItemProperty ('HKCU:\\Software\\' + $uk.PSChildName) -ErrorAction "
+           "SilentlyContinue).InstallLocation }";
+}
+
+std::string record_script(const fs::path& folder) {
+    return uninstall_entry_search() +
+           "; if ($uk) { $k = 'HKCU:\\Software\\' + $uk.PSChildName; if (-not (Test-Path $k)) { "
+           "$null = New-Item -Path $k }; Set-ItemProperty -Path $k -Name InstallLocation -Value " +
+           powershell_literal(platform::path_text(folder)) + " }";
+}
+
+std::string version_script(const fs::path& file) {
+    return "(Get-Item -LiteralPath " + powershell_literal(platform::path_text(file)) +
+           ").VersionInfo.ProductVersion";
+}
+
+fs::path find_install_folder() {
+    const std::string found = run_powershell(lookup_script());
+    if (found.empty())
+        return default_install_folder();
+    const fs::path candidate = platform::text_path(found);
+    if (!platform::exists(candidate / names::product_executable()))
+        return default_install_folder();
+    if (same_path(candidate, legacy_install_folder()))
+        return default_install_folder();
+    return candidate;
+}
+
+void record_install_location(const fs::path& folder) { run_powershell(record_script(folder)); }
+
+std::string read_product_version(const fs::path& file) {
+    return run_powershell(version_script(file));
+}
+
+bool same_path(const fs::path& a, const fs::path& b) {
+    const Components ca = components(platform::path_text(a));
+    const Components cb = components(platform::path_text(b));
+    return ca.rooted == cb.rooted && ca.parts == cb.parts;
+}
+
+} // namespace engine

@@ -1,0 +1,127 @@
+#include "engine/install_pipeline.h"
+
+#include "engine/install_folder.h"
+#include "engine/last_install_folder.h"
+#include "engine/names.h"
+#include "engine/progress_estimate.h"
+#include "engine/running_product.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace engine {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto poll_interval = 250ms;
+
+std::unexpected<std::string> fail(std::string_view sentence) {
+    return std::unexpected(std::string(sentence));
+}
+
+// Follows the running package until it exits, reporting an estimate every
+// poll interval. Returns its exit code and the last percentage shown.
+struct Finished {
+    int exit_code;
+    double shown;
+};
+
+Finished follow_package(platform::Child& package, ProgressReporter& reporter,
+                        const fs::path& folder, bool update, double expected_size) {
+    const auto start = Clock::now();
+    double shown = 0;
+    std::optional<int> exit_code = package.wait_for_exit(0ms);
+    while (!exit_code) {
+        double f;
+        if (update) {
+            const std::chrono::duration<double> t = Clock::now() - start;
+            f = update_fraction(t.count());
+        } else {
+            f = fresh_install_fraction(platform::folder_size(folder), expected_size);
+        }
+        shown = std::max(shown, f);
+        reporter.report(shown * 100, {});
+        // Waiting on the process rather than sleeping notices its exit at
+        // once; a question that fails early still waits out the interval.
+        const auto asked = Clock::now();
+        exit_code = package.wait_for_exit(poll_interval);
+        if (!exit_code)
+            std::this_thread::sleep_until(asked + poll_interval);
+    }
+    return {*exit_code, shown};
+}
+
+std::string unfinished_sentence(const std::string& version) {
+    std::string sentence(names::install_unfinished);
+    if (!version.empty())
+        sentence += std::string(names::you_still_have) + version + ")";
+    return sentence + std::string(names::close_and_retry);
+}
+
+// Deletes an older install's complete copy, unless it is where we just
+// installed. The deletion never follows links out of the folder.
+void remove_legacy_copy(const fs::path& installed) {
+    const fs::path legacy = legacy_install_folder();
+    if (same_path(legacy, installed))
+        return;
+    if (platform::exists(legacy / names::product_executable()) &&
+        platform::exists(legacy / names::uninstaller()))
+        platform::delete_tree(legacy);
+}
+
+} // namespace
+
+InstallResult run_install(ProgressReporter& reporter, const Package& package) {
+    if (is_product_running()) {
+        reporter.report(0, names::stage_closing);
+        if (auto closed = close_running_product(); !closed)
+            return fail(closed.error());
+    }
+
+    const fs::path folder = find_install_folder();
+    record_install_location(folder);
+    reporter.report(0, names::stage_installing);
+
+    const fs::path package_file = platform::temp_folder() / names::temporary_package_file();
+    switch (platform::write_file(package_file, package.bytes)) {
+    case platform::WriteResult::written:
+        break;
+    case platform::WriteResult::partly_written:
+        // A partial file would take the very space the sentence asks for.
+        platform::delete_file(package_file);
+        return fail(names::package_not_written);
+    case platform::WriteResult::not_opened:
+        return fail(names::package_not_written);
+    }
+
+    const fs::path executable = folder / names::product_executable();
+    const bool update = platform::exists(executable);
+    const double expected_size = expected_installed_size(package.expected_installed_size);
+
+    auto child = platform::start_hidden(package_file, {"/S", "/currentuser"});
+    if (!child)
+        return fail(names::package_not_started);
+    const Finished finished = follow_package(*child, reporter, folder, update, expected_size);
+    platform::delete_file(package_file);
+    reporter.report(finished.shown * 100, names::stage_checking);
+
+    const std::string version =
+        platform::exists(executable) ? read_product_version(executable) : std::string();
+    if (finished.exit_code != 0 || !version.starts_with(names::carried_version))
+        return fail(unfinished_sentence(version));
+
+    remove_legacy_copy(folder);
+    {
+        auto& slot = last_install_folder();
+        std::lock_guard guard(slot.lock);
+        slot.folder = folder;
+    }
+    reporter.report(100, names::stage_done);
+    return folder;
+}
+
+} // namespace engine

@@ -1,0 +1,127 @@
+#include "engine/running_product.h"
+
+#include "engine/names.h"
+#include "engine/text.h"
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto poll_interval = 400ms;
+constexpr auto settle_time = 800ms;
+constexpr auto close_limit = 12s;
+
+std::string_view strip_quotes(std::string_view field) {
+    while (!field.empty() && field.front() == '"')
+        field.remove_prefix(1);
+    while (!field.empty() && field.back() == '"')
+        field.remove_suffix(1);
+    return field;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// An optional "+", then one or more digits, fitting in 32 bits unsigned.
+std::optional<std::uint32_t> parse_process_id(std::string_view s) {
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + std::uint64_t(c - '0');
+        if (value > 0xFFFFFFFFu)
+            return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::vector<std::string_view> split(std::string_view line, std::string_view separator) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at; (at = line.find(separator)) != std::string_view::npos;) {
+        fields.push_back(line.substr(0, at));
+        line.remove_prefix(at + separator.size());
+    }
+    fields.push_back(line);
+    return fields;
+}
+
+bool line_shows_other_process(std::string_view line, std::uint32_t own_pid) {
+    const auto fields = split(line, "\",\"");
+    if (fields.size() < 2)
+        return false;
+    if (!equal_ignoring_ascii_case(strip_quotes(fields[0]), names::product_executable()))
+        return false;
+    const auto pid = parse_process_id(strip_quotes(fields[1]));
+    return pid && *pid != own_pid;
+}
+
+} // namespace
+
+bool tasklist_shows_other_process(std::string_view output, std::uint32_t own_pid) {
+    while (!output.empty()) {
+        const std::size_t end = output.find('\n');
+        std::string_view line = output.substr(0, end);
+        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line_shows_other_process(line, own_pid))
+            return true;
+    }
+    return false;
+}
+
+bool is_product_running() {
+    const auto out = platform::run_tool(
+        platform::Tool::tasklist,
+        {"/FI", "IMAGENAME eq " + names::product_executable(), "/FO", "CSV", "/NH"});
+    if (!out)
+        return false;
+    return tasklist_shows_other_process(text::utf8_lossy(*out), platform::process_id());
+}
+
+std::filesystem::path quit_signal_path() {
+    const auto app_data = platform::env_path("APPDATA");
+    const std::filesystem::path data_folder =
+        app_data ? *app_data / names::display_name : std::filesystem::path(names::display_name);
+    return data_folder / names::quit_signal_file;
+}
+
+std::expected<void, std::string> close_running_product() {
+    const auto signal = quit_signal_path();
+    platform::create_folders(signal.parent_path());
+    static constexpr char one = '1';
+    platform::write_file(signal, std::as_bytes(std::span(&one, 1)));
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto time_is_up = [&] { return std::chrono::steady_clock::now() - start >= close_limit; };
+    while (!time_is_up()) {
+        if (!is_product_running()) {
+            std::this_thread::sleep_for(settle_time);
+            return {};
+        }
+        std::this_thread::sleep_for(poll_interval);
+    }
+    platform::delete_file(signal);
+    return std::unexpected(std::string(names::product_still_open));
+}
+
+} // namespace engine

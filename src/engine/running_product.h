@@ -1,0 +1,30 @@
+// Whether the product is running, and asking it to quit before an update.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Reads tasklist's CSV output (no header): true when a line names the
+// product executable (ASCII letters in any case) with a valid process id
+// other than `own_pid`.
+bool tasklist_shows_other_process(std::string_view output, std::uint32_t own_pid);
+
+// Asks tasklist whether the product runs in a process other than this one.
+// A tasklist that cannot start counts as "not running".
+bool is_product_running();
+
+// %APPDATA%\Fendrake Tweaks\quit-for-update: the product quits when it sees
+// this file.
+std::filesystem::path quit_signal_path();
+
+// Writes the quit signal and waits up to 12 s for the product to leave the
+// process list; on time-out removes the signal and fails with the sentence
+// that tells the user how to quit it by hand.
+std::expected<void, std::string> close_running_product();
+
+} // namespace engine

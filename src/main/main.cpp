@@ -1,0 +1,23 @@
+// The program's entry: the relaunch check, then the mode choice.
+#include "engine/names.h"
+#include "main/modes.h"
+#include "main/relaunch.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    const auto args = platform::command_line(argc, argv);
+    if (entry::relaunch_if_named_like_product(args))
+        return 0;
+    if (entry::wants_unattended(args))
+        return entry::run_unattended();
+    if (auto windowed = entry::run_windowed(); !windowed) {
+        // A GUI program's standard error usually goes nowhere; it is the one
+        // place this is said, and no dialog of ours is shown.
+        const std::string message =
+            std::string(names::could_not_start) + ": " + windowed.error() + "\n";
+        std::fputs(message.c_str(), stderr);
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+// The two ways the program runs once the relaunch check has passed.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace entry {
+
+// True when any argument, the program name included, is exactly "--auto".
+bool wants_unattended(const std::vector<platform::NativeString>& args);
+
+// Installs without any window and leaves the one-line result file. Returns
+// the process's exit code: 0 after a success, 1 after a failure.
+int run_unattended();
+
+// The text of the result file for an install's outcome.
+std::string result_line(const std::expected<std::filesystem::path, std::string>& outcome);
+
+// Opens the setup window and runs its event loop until it closes; an error
+// when the application cannot be started.
+std::expected<void, std::string> run_windowed();
+
+} // namespace entry

@@ -1,0 +1,37 @@
+#include "main/relaunch.h"
+
+#include "engine/names.h"
+
+#include <string>
+
+namespace entry {
+
+bool is_product_executable_name(std::string_view file_name) {
+    const std::string expected = names::product_executable();
+    if (file_name.size() != expected.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (fold(file_name[i]) != fold(expected[i]))
+            return false;
+    return true;
+}
+
+bool relaunch_if_named_like_product(const std::vector<platform::NativeString>& args) {
+    const auto own = platform::own_executable_path();
+    if (!own || !own->has_filename())
+        return false;
+    if (!is_product_executable_name(platform::path_text(own->filename())))
+        return false;
+
+    const auto folder = platform::temp_folder() /
+                        (names::relaunch_folder_prefix() + std::to_string(platform::process_id()));
+    const auto copy = folder / names::setup_executable();
+    if (!platform::create_folders(folder) || !platform::copy_file_replacing(*own, copy))
+        return false;
+    const std::vector<platform::NativeString> rest(args.empty() ? args.end() : args.begin() + 1,
+                                                   args.end());
+    return platform::start_detached(copy, rest);
+}
+
+} // namespace entry

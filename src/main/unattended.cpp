@@ -1,0 +1,21 @@
+#include "engine/install_pipeline.h"
+#include "engine/names.h"
+#include "main/modes.h"
+
+namespace entry {
+
+std::string result_line(const std::expected<std::filesystem::path, std::string>& outcome) {
+    return outcome ? "ok " + platform::path_text(*outcome) : "error " + outcome.error();
+}
+
+int run_unattended() {
+    engine::SilentReporter silent;
+    const auto outcome = engine::run_install(silent);
+    // Replaced atomically: a caller watching for the file never reads a
+    // half-written line. A failure to write is not reported anywhere.
+    platform::write_file_atomically(platform::temp_folder() / names::result_file(),
+                                    result_line(outcome));
+    return outcome ? 0 : 1;
+}
+
+} // namespace entry

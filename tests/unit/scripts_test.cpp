@@ -1,0 +1,76 @@
+#include "engine/install_folder.h"
+#include "engine/script_runner.h"
+
+#include <gtest/gtest.h>
+
+using engine::powershell_literal;
+
+namespace {
+const std::string search =
+    "$p = 'Fendrake Tweaks'; $uk = Get-ChildItem "
+    "'HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall' -ErrorAction "
+    "SilentlyContinue | Where-Object { \"$((Get-ItemProperty $_.PSPath).DisplayName)\" -like ($p "
+    "+ ' *') } | Select-Object -First 1";
+}
+
+TEST(Scripts, LiteralDoublesEveryPowerShellSingleQuote) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", "''"},
+        {"'", "''''"},
+        {"it's", "'it''s'"},
+        {"Fendrake Tweaks", "'Fendrake Tweaks'"},
+        // U+2018, U+2019, U+201A, U+201B also end a literal in PowerShell.
+        {"O\xE2\x80\x98" "a\xE2\x80\x99" "b\xE2\x80\x9A" "c\xE2\x80\x9B",
+         "'O\xE2\x80\x98\xE2\x80\x98" "a\xE2\x80\x99\xE2\x80\x99" "b\xE2\x80\x9A\xE2\x80\x9A"
+         "c\xE2\x80\x9B\xE2\x80\x9B'"},
+        // Other quotes and the neighbouring U+201C are left alone.
+        {"\"\xE2\x80\x9C`$x", "'\"\xE2\x80\x9C`$x'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(powershell_literal(c.in), c.out);
+}
+
+TEST(Scripts, ArgumentsCarryTheScriptEncoded) {
+    const std::vector<std::string> expected{"-NoProfile",     "-NonInteractive", "-ExecutionPolicy",
+                                            "Bypass",         "-EncodedCommand", "YQBiAGMA"};
+    EXPECT_EQ(engine::powershell_arguments("abc"), expected);
+}
+
+TEST(Scripts, TextsAreExact) {
+    EXPECT_EQ(engine::lookup_script(),
+              search + "; if ($uk) { (Get-ItemProperty ('HKCU:\\Software\\' + $uk.PSChildName) "
+                       "-ErrorAction SilentlyContinue).InstallLocation }");
+    EXPECT_EQ(engine::record_script("D:\\Apps\\Fendrake Tweaks"),
+              search + "; if ($uk) { $k = 'HKCU:\\Software\\' + $uk.PSChildName; if (-not "
+                       "(Test-Path $k)) { $null = New-Item -Path $k }; Set-ItemProperty -Path $k "
+                       "-Name InstallLocation -Value 'D:\\Apps\\Fendrake Tweaks' }");
+    EXPECT_EQ(engine::version_script("D:\\Apps\\Fendrake Tweaks\\Fendrake Tweaks.exe"),
+              "(Get-Item -LiteralPath 'D:\\Apps\\Fendrake Tweaks\\Fendrake "
+              "Tweaks.exe').VersionInfo.ProductVersion");
+}
+
+TEST(Scripts, AFolderWithQuotesStaysOneLiteral) {
+    // The folder can never close the literal and append a command.
+    const std::string script = engine::record_script("C:\\x'; Remove-Item C:\\ -Recurse; '");
+    EXPECT_TRUE(script.ends_with("-Value 'C:\\x''; Remove-Item C:\\ -Recurse; ''' }"));
+}
+
+TEST(Paths, EqualityIsComponentByComponent) {
+    const struct {
+        const char *a, *b;
+        bool equal;
+    } cases[] = {
+        {"C:\\Users\\a\\Programs\\Fendrake", "C:\\Users\\a\\Programs\\Fendrake\\", true},
+        {"C:\\Users\\a\\Programs\\Fendrake", "C:\\Users\\\\a\\.\\Programs\\Fendrake", true},
+        {"C:\\Users\\a/Programs/Fendrake", "C:\\Users\\a\\Programs\\Fendrake", true},
+        {"c:\\Users\\a\\Programs\\Fendrake", "C:\\Users\\a\\Programs\\Fendrake", true},
+        {"C:\\Users\\a\\Programs\\fendrake", "C:\\Users\\a\\Programs\\Fendrake", false},
+        {"C:\\Users\\a\\Programs\\Fendrake\\..", "C:\\Users\\a\\Programs", false},
+        {"/home/a/Programs/Fendrake", "home/a/Programs/Fendrake", false},
+        {"/home/a/Programs/Fendrake/", "/home/a//Programs/./Fendrake", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::same_path(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+}

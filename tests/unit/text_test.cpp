@@ -1,0 +1,65 @@
+#include "engine/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::string_literals;
+
+TEST(Text, Base64OfUtf16LeMatchesKnownEncodings) {
+    EXPECT_EQ(text::base64(text::utf16le_bytes("abc")), "YQBiAGMA");
+    const struct {
+        std::string bytes, expected;
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+                 {"\xFF\xFE\xFD", "//79"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(text::base64(c.bytes), c.expected) << c.bytes;
+}
+
+TEST(Text, Utf16LeEncodesOutsideTheBmpAsSurrogatePairs) {
+    // U+1F600 is D83D DE00; U+2019 is one unit.
+    EXPECT_EQ(text::utf16le_bytes("\xF0\x9F\x98\x80\xE2\x80\x99"), "\x3D\xD8\x00\xDE\x19\x20"s);
+}
+
+TEST(Text, LossyUtf16ToUtf8ReplacesUnpairedSurrogates) {
+    EXPECT_EQ(text::utf16_to_utf8_lossy(u"a\xD83D\xDE00z"), "a\xF0\x9F\x98\x80z");
+    EXPECT_EQ(text::utf16_to_utf8_lossy(std::u16string{u'a', char16_t(0xD800), u'b'}),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(text::utf16_to_utf8_lossy(std::u16string{char16_t(0xDC00), char16_t(0xD800)}),
+              "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Text, LossyUtf8ReplacesEachMaximalInvalidSequence) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"a\xFF"
+         "b",
+         "a" + fffd + "b"},
+        {"\xC3\x28", fffd + "("},             // lead byte without its continuation
+        {"\xE2\x80", fffd},                   // truncated at the end: one replacement
+        {"\xED\xA0\x80", fffd + fffd + fffd}, // an encoded surrogate is invalid
+        {"\xC0\xAF", fffd + fffd},            // overlong form
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::utf8_lossy(c.in), c.out);
+}
+
+TEST(Text, TrimRemovesUnicodeWhiteSpaceOnlyAtTheEnds) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"  C:\\Apps\r\n", "C:\\Apps"},
+        {"\xE3\x80\x80x\xC2\x85", "x"},           // U+3000 and U+0085 are white space
+        {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"}, // U+200B is not
+        {"\t\v\f a\r\nb \xC2\xA0\xE2\x80\xAF", "a\r\nb"},
+        {" \r\n\t", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::trim_white_space(c.in), c.out);
+}
