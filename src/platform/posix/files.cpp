@@ -1,0 +1,89 @@
+// Single files and folders: metadata query, folder creation, copy, delete.
+#include "platform/platform.h"
+
+#include "platform/posix/fd.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+using posix::UniqueFd;
+
+bool exists(const fs::path& path) {
+    // The entry itself: a link whose target is gone still occupies the name.
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool create_folders(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    struct stat info;
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool delete_file(const fs::path& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+// Copies the rest of `in` to `out`, in the kernel where it can.
+bool copy_contents(int in, int out) {
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            break; // not between these two files: copy by hand from where it stopped
+        return false;
+    }
+    std::vector<std::byte> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!posix::write_all(out, buffer.data(), static_cast<std::size_t>(n)))
+            return false;
+    }
+}
+
+} // namespace
+
+bool copy_file_replacing(const fs::path& from, const fs::path& to) {
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat source;
+    if (!in || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
+        return false;
+    // Opened without O_TRUNC first, so that copying a file onto itself is
+    // refused before it is emptied. A running executable fails here
+    // (ETXTBSY), which is how a file in use shows on Linux.
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, source.st_mode & 0777));
+    struct stat target;
+    if (!out || ::fstat(out.get(), &target) != 0)
+        return false;
+    if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+        return false;
+    if (::ftruncate(out.get(), 0) != 0 || !copy_contents(in.get(), out.get()))
+        return false;
+    // The copy must run like the original: it takes the source's permissions
+    // even when it replaced an older file.
+    if (::fchmod(out.get(), source.st_mode & 0777) != 0)
+        return false;
+    return posix::close_checked(out.release());
+}
+
+} // namespace platform

@@ -1,0 +1,16 @@
+// Native paths (bytes of any kind) as UTF-8 text and back.
+#include "platform/platform.h"
+
+#include "engine/text.h"
+
+namespace platform {
+
+std::string path_text(const fs::path& path) {
+    return text::utf8_lossy(path.native());
+}
+
+fs::path text_path(std::string_view utf8) {
+    return fs::path(std::string(utf8));
+}
+
+} // namespace platform
