@@ -56,9 +56,13 @@ Components components(const std::string& path) {
 
 } // namespace
 
-fs::path default_install_folder() { return programs_folder() / names::display_name; }
+fs::path default_install_folder() {
+    return programs_folder() / names::display_name;
+}
 
-fs::path legacy_install_folder() { return programs_folder() / names::legacy_folder_name(); }
+fs::path legacy_install_folder() {
+    return programs_folder() / names::legacy_folder_name();
+}
 
 std::string lookup_script() {
     return uninstall_entry_search() +
@@ -90,7 +94,9 @@ fs::path find_install_folder() {
     return candidate;
 }
 
-void record_install_location(const fs::path& folder) { run_powershell(record_script(folder)); }
+void record_install_location(const fs::path& folder) {
+    run_powershell(record_script(folder));
+}
 
 std::string read_product_version(const fs::path& file) {
     return run_powershell(version_script(file));

@@ -17,42 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto poll_interval = 250ms;
-
 std::unexpected<std::string> fail(std::string_view sentence) {
     return std::unexpected(std::string(sentence));
-}
-
-// Follows the running package until it exits, reporting an estimate every
-// poll interval. Returns its exit code and the last percentage shown.
-struct Finished {
-    int exit_code;
-    double shown;
-};
-
-Finished follow_package(platform::Child& package, ProgressReporter& reporter,
-                        const fs::path& folder, bool update, double expected_size) {
-    const auto start = Clock::now();
-    double shown = 0;
-    std::optional<int> exit_code = package.wait_for_exit(0ms);
-    while (!exit_code) {
-        double f;
-        if (update) {
-            const std::chrono::duration<double> t = Clock::now() - start;
-            f = update_fraction(t.count());
-        } else {
-            f = fresh_install_fraction(platform::folder_size(folder), expected_size);
-        }
-        shown = std::max(shown, f);
-        reporter.report(shown * 100, {});
-        // Waiting on the process rather than sleeping notices its exit at
-        // once; a question that fails early still waits out the interval.
-        const auto asked = Clock::now();
-        exit_code = package.wait_for_exit(poll_interval);
-        if (!exit_code)
-            std::this_thread::sleep_until(asked + poll_interval);
-    }
-    return {*exit_code, shown};
 }
 
 std::string unfinished_sentence(const std::string& version) {
@@ -62,8 +28,25 @@ std::string unfinished_sentence(const std::string& version) {
     return sentence + std::string(names::close_and_retry);
 }
 
-// Deletes an older install's complete copy, unless it is where we just
-// installed. The deletion never follows links out of the folder.
+} // namespace
+
+PackageOutcome follow_package(const WaitForExit& wait_for_exit,
+                              const std::function<double()>& estimate, ProgressReporter& reporter) {
+    double shown = 0;
+    std::optional<int> exit_code = wait_for_exit(0ms);
+    while (!exit_code) {
+        shown = std::max(shown, std::min(estimate(), progress_cap));
+        reporter.report(shown * 100, {});
+        // Waiting on the process rather than sleeping notices its exit at
+        // once; a question that fails early still waits out the interval.
+        const auto asked = Clock::now();
+        exit_code = wait_for_exit(package_poll_interval);
+        if (!exit_code)
+            std::this_thread::sleep_until(asked + package_poll_interval);
+    }
+    return {*exit_code, shown};
+}
+
 void remove_legacy_copy(const fs::path& installed) {
     const fs::path legacy = legacy_install_folder();
     if (same_path(legacy, installed))
@@ -72,8 +55,6 @@ void remove_legacy_copy(const fs::path& installed) {
         platform::exists(legacy / names::uninstaller()))
         platform::delete_tree(legacy);
 }
-
-} // namespace
 
 InstallResult run_install(ProgressReporter& reporter, const Package& package) {
     if (is_product_running()) {
@@ -105,7 +86,16 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package) {
     auto child = platform::start_hidden(package_file, {"/S", "/currentuser"});
     if (!child)
         return fail(names::package_not_started);
-    const Finished finished = follow_package(*child, reporter, folder, update, expected_size);
+    const auto start = Clock::now();
+    const auto estimate = [&] {
+        if (update)
+            return update_fraction(std::chrono::duration<double>(Clock::now() - start).count());
+        return fresh_install_fraction(platform::folder_size(folder), expected_size);
+    };
+    const auto wait = [&](std::chrono::milliseconds timeout) {
+        return child->wait_for_exit(timeout);
+    };
+    const PackageOutcome finished = follow_package(wait, estimate, reporter);
     platform::delete_file(package_file);
     reporter.report(finished.shown * 100, names::stage_checking);
 

@@ -4,9 +4,12 @@
 
 #include "engine/progress.h"
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,5 +34,26 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package);
 
 // Installs the package built into this program.
 InstallResult run_install(ProgressReporter& reporter);
+
+// --- Steps of the pipeline, exposed for their tests ----------------------
+
+inline constexpr std::chrono::milliseconds package_poll_interval{250};
+
+// Waits up to a time-out for the package; its exit code once it has exited.
+using WaitForExit = std::function<std::optional<int>(std::chrono::milliseconds)>;
+
+struct PackageOutcome {
+    int exit_code;
+    double shown; // the last fraction reported, 0 when none was
+};
+
+// Follows the running package until it exits: asks at once, then reports
+// the estimate (capped, never decreasing) every poll interval.
+PackageOutcome follow_package(const WaitForExit& wait_for_exit,
+                              const std::function<double()>& estimate, ProgressReporter& reporter);
+
+// Deletes the legacy folder when it holds a complete older copy and is not
+// the folder just installed to. Links inside it are removed, not followed.
+void remove_legacy_copy(const std::filesystem::path& installed);
 
 } // namespace engine

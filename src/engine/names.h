@@ -17,15 +17,27 @@ inline constexpr std::string_view display_name = "Fendrake Tweaks";
 inline constexpr std::string_view short_name = display_name.substr(0, display_name.find(' '));
 inline constexpr std::string_view carried_version = FENDRAKE_CARRIED_VERSION;
 
-inline std::string product_executable() { return std::string(display_name) + ".exe"; }
-inline std::string uninstaller() { return "Uninstall " + std::string(display_name) + ".exe"; }
-inline std::string legacy_folder_name() { return std::string(short_name); }
-inline std::string setup_executable() { return std::string(short_name) + " Setup.exe"; }
-inline std::string relaunch_folder_prefix() { return std::string(short_name) + "-Setup-run-"; }
+inline std::string product_executable() {
+    return std::string(display_name) + ".exe";
+}
+inline std::string uninstaller() {
+    return "Uninstall " + std::string(display_name) + ".exe";
+}
+inline std::string legacy_folder_name() {
+    return std::string(short_name);
+}
+inline std::string setup_executable() {
+    return std::string(short_name) + " Setup.exe";
+}
+inline std::string relaunch_folder_prefix() {
+    return std::string(short_name) + "-Setup-run-";
+}
 inline std::string temporary_package_file() {
     return std::string(short_name) + "-Setup-" + std::string(carried_version) + ".exe";
 }
-inline std::string result_file() { return "fendrake-setup-result.txt"; }
+inline std::string result_file() {
+    return "fendrake-setup-result.txt";
+}
 inline constexpr std::string_view quit_signal_file = "quit-for-update";
 
 inline constexpr std::string_view auto_switch = "--auto";
@@ -42,11 +54,14 @@ inline constexpr std::string_view product_still_open =
     "Quit, then press Try again.";
 inline constexpr std::string_view package_not_written =
     "Couldn\u2019t get the installer ready. Check there\u2019s free space on your C: drive.";
-inline constexpr std::string_view package_not_started = "The installer couldn\u2019t start. Try again.";
+inline constexpr std::string_view package_not_started =
+    "The installer couldn\u2019t start. Try again.";
 inline constexpr std::string_view install_unfinished = "Fendrake didn\u2019t finish installing";
 inline constexpr std::string_view you_still_have = " (you still have ";
-inline constexpr std::string_view close_and_retry = ". Close Fendrake if it\u2019s open, then try again.";
-inline constexpr std::string_view launch_failed = "Couldn\u2019t open Fendrake. Open it from the Start menu.";
+inline constexpr std::string_view close_and_retry =
+    ". Close Fendrake if it\u2019s open, then try again.";
+inline constexpr std::string_view launch_failed =
+    "Couldn\u2019t open Fendrake. Open it from the Start menu.";
 inline constexpr std::string_view could_not_start = "Fendrake Setup couldn\u2019t start";
 
 } // namespace names

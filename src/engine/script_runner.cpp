@@ -6,8 +6,8 @@
 namespace engine {
 
 std::vector<std::string> powershell_arguments(std::string_view script) {
-    return {"-NoProfile",     "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand",
-            text::base64(text::utf16le_bytes(script))};
+    return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+            "Bypass",     "-EncodedCommand", text::base64(text::utf16le_bytes(script))};
 }
 
 std::string run_powershell(std::string_view script) {

@@ -1,0 +1,73 @@
+// Opening the product: from the last install's folder, else from a lookup.
+#include "engine/install_folder.h"
+#include "engine/last_install_folder.h"
+#include "engine/launch.h"
+#include "engine/names.h"
+#include "engine/running_product.h"
+#include "engine/sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace engine;
+
+namespace {
+
+bool product_starts() {
+    for (int i = 0; i < 50; ++i) {
+        if (is_product_running())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void install_demo_product(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(FENDRAKE_STANDIN_BIN) / "Fendrake Tweaks.exe",
+                  folder / "Fendrake Tweaks.exe");
+}
+
+struct Quit {
+    ~Quit() { write_file(quit_signal_path(), "1"); }
+};
+
+} // namespace
+
+TEST(Launch, TheLastInstallFolderIsUsedWithoutALookup) {
+    Sandbox box;
+    Quit quit;
+    fs::create_directories(quit_signal_path().parent_path());
+    install_demo_product(box.root / "installed");
+    box.add_uninstall_entry("Fendrake Tweaks 2.9.0");
+    box.set_install_location((box.root / "elsewhere").string());
+    last_install_folder().folder = box.root / "installed";
+    ASSERT_TRUE(launch_product().has_value());
+    EXPECT_TRUE(box.scripts().empty());
+    EXPECT_TRUE(product_starts());
+}
+
+TEST(Launch, WithoutAnInstallTheFolderIsLookedUp) {
+    Sandbox box;
+    Quit quit;
+    fs::create_directories(quit_signal_path().parent_path());
+    last_install_folder().folder.reset();
+    install_demo_product(box.root / "apps");
+    box.add_uninstall_entry("Fendrake Tweaks 2.9.0");
+    box.set_install_location((box.root / "apps").string());
+    ASSERT_TRUE(launch_product().has_value());
+    EXPECT_EQ(box.scripts(), std::vector<std::string>{lookup_script()});
+    EXPECT_TRUE(product_starts());
+}
+
+TEST(Launch, AMissingExecutableGivesTheSentenceAndStartsNothing) {
+    Sandbox box;
+    last_install_folder().folder = box.root / "gone";
+    const auto launched = launch_product();
+    ASSERT_FALSE(launched.has_value());
+    EXPECT_EQ(launched.error(), "Couldn\u2019t open Fendrake. Open it from the Start menu.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(is_product_running());
+}

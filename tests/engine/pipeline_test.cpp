@@ -1,0 +1,243 @@
+// The whole install against the stand-in package, recording every report.
+#include "engine/install_pipeline.h"
+#include "engine/last_install_folder.h"
+#include "engine/names.h"
+#include "engine/progress_estimate.h"
+#include "engine/sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+
+using namespace engine;
+using Reports = std::vector<std::pair<double, std::string>>;
+
+namespace {
+
+const std::string unfinished = "Fendrake didn\u2019t finish installing";
+const std::string retry = ". Close Fendrake if it\u2019s open, then try again.";
+const std::string free_space =
+    "Couldn\u2019t get the installer ready. Check there\u2019s free space on your C: drive.";
+
+struct Install {
+    Sandbox box;
+    std::vector<std::byte> bytes = standin_package_bytes();
+    std::string size = std::to_string(FENDRAKE_STANDIN_PRODUCT_BYTES);
+    Recorder recorder;
+
+    InstallResult run() { return run_install(recorder, Package{bytes, size}); }
+    fs::path package_file() const { return box.temp / "Fendrake-Setup-2.9.0.exe"; }
+
+    // The reports with an empty stage text, which follow the package.
+    std::vector<double> polls() const {
+        std::vector<double> out;
+        for (const auto& [percent, stage] : recorder.reports)
+            if (stage.empty())
+                out.push_back(percent);
+        return out;
+    }
+    std::vector<std::string> stages() const {
+        std::vector<std::string> out;
+        for (const auto& [percent, stage] : recorder.reports)
+            if (!stage.empty())
+                out.push_back(stage);
+        return out;
+    }
+};
+
+void expect_never_decreasing_below_cap(const std::vector<double>& polls) {
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        EXPECT_LE(polls[i], 97.0);
+        if (i > 0)
+            EXPECT_GE(polls[i], polls[i - 1]);
+    }
+}
+
+} // namespace
+
+TEST(Pipeline, FreshInstallFollowsTheFolderAndSucceeds) {
+    Install in;
+    setenv("FENDRAKE_PACKAGE_PACE_MS", "40", 1); // about 4 s over 95 files
+    const auto result = in.run();
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(*result, in.box.default_folder());
+
+    const Reports& r = in.recorder.reports;
+    ASSERT_GE(r.size(), 4u);
+    EXPECT_EQ(r.front(), std::make_pair(0.0, std::string("Installing\u2026")));
+    EXPECT_EQ(r.back(), std::make_pair(100.0, std::string("Done")));
+    EXPECT_EQ(in.stages(),
+              (std::vector<std::string>{"Installing\u2026", "Checking\u2026", "Done"}));
+    const auto polls = in.polls();
+    ASSERT_GE(polls.size(), 8u);
+    expect_never_decreasing_below_cap(polls);
+    EXPECT_GT(polls.back(), 50.0);                  // the folder really grew
+    EXPECT_LT(polls[1], polls.back());              // and progress followed it
+    EXPECT_EQ(r[r.size() - 2].first, polls.back()); // "Checking…" keeps the last percentage
+
+    EXPECT_FALSE(fs::exists(in.package_file()));
+    EXPECT_EQ(last_install_folder().folder, in.box.default_folder());
+    EXPECT_EQ(in.box.install_location(), in.box.default_folder().string());
+}
+
+TEST(Pipeline, UpdateFollowsTheTimeCurve) {
+    Install in;
+    ASSERT_TRUE(in.run().has_value());
+    in.recorder.reports.clear();
+    setenv("FENDRAKE_PACKAGE_PACE_MS", "30", 1);
+    ASSERT_TRUE(in.run().has_value());
+    const auto polls = in.polls();
+    ASSERT_GE(polls.size(), 6u);
+    expect_never_decreasing_below_cap(polls);
+    // Poll k happens about k x 250 ms after the start, whatever the folder holds.
+    for (std::size_t k = 1; k < polls.size(); ++k)
+        EXPECT_NEAR(polls[k], 100 * update_fraction(0.25 * k), 2.5) << k;
+}
+
+TEST(Pipeline, ARunningProductIsClosedFirst) {
+    Install in;
+    in.box.start_product(in.box.root / "elsewhere");
+    ASSERT_TRUE(in.run().has_value());
+    EXPECT_EQ(in.recorder.reports[0], std::make_pair(0.0, std::string("Closing Fendrake\u2026")));
+    EXPECT_EQ(in.recorder.reports[1], std::make_pair(0.0, std::string("Installing\u2026")));
+}
+
+TEST(Pipeline, AProductThatWillNotQuitStopsBeforeAnythingIsWritten) {
+    Install in;
+    in.box.start_product(in.box.root / "elsewhere", /*never_quit=*/true);
+    const auto result = in.run();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().starts_with("Fendrake is open."));
+    EXPECT_EQ(in.stages(), std::vector<std::string>{"Closing Fendrake\u2026"});
+    EXPECT_FALSE(fs::exists(in.package_file()));
+    EXPECT_FALSE(fs::exists(in.box.default_folder()));
+}
+
+TEST(Pipeline, AnOldTemporaryPackageIsReplaced) {
+    Install in;
+    write_file(in.package_file(), std::string(10'000'000, 'x'));
+    ASSERT_TRUE(in.run().has_value());
+    EXPECT_FALSE(fs::exists(in.package_file()));
+}
+
+TEST(Pipeline, APackageFileInUseGivesTheFreeSpaceSentence) {
+    Install in;
+    // A running executable cannot be opened for writing.
+    fs::copy_file("/bin/sleep", in.package_file());
+    pid_t pid;
+    const std::string file = in.package_file().string();
+    char* argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("30"), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, nullptr), 0);
+    const auto result = in.run();
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), free_space);
+    EXPECT_TRUE(fs::exists(in.package_file())); // someone else's file stays
+    EXPECT_EQ(in.stages(), std::vector<std::string>{"Installing\u2026"});
+}
+
+TEST(Pipeline, TheOutcomeFollowsExitCodeAndVersion) {
+    const struct {
+        const char* exit_code;
+        const char* version; // nullptr: no executable placed
+        std::string error;   // empty: success
+    } cases[] = {
+        {"0", "2.9.0.0", ""},
+        {"0", "2.9.0", ""},
+        {"0", "2.9", unfinished + " (you still have 2.9)" + retry},
+        {"0", "2.8.4", unfinished + " (you still have 2.8.4)" + retry},
+        {"2", nullptr, unfinished + retry},
+        {"1", "2.9.0.0", unfinished + " (you still have 2.9.0.0)" + retry},
+    };
+    for (const auto& c : cases) {
+        Install in;
+        setenv("FENDRAKE_PACKAGE_EXIT", c.exit_code, 1);
+        if (c.version)
+            setenv("FENDRAKE_PACKAGE_VERSION", c.version, 1);
+        else
+            setenv("FENDRAKE_PACKAGE_NO_EXE", "1", 1);
+        last_install_folder().folder.reset();
+        const auto result = in.run();
+        if (c.error.empty()) {
+            EXPECT_TRUE(result.has_value()) << c.version;
+            EXPECT_EQ(last_install_folder().folder, in.box.default_folder());
+        } else {
+            ASSERT_FALSE(result.has_value()) << c.version;
+            EXPECT_EQ(result.error(), c.error);
+            EXPECT_FALSE(last_install_folder().folder.has_value());
+            EXPECT_EQ(in.stages().back(), "Checking\u2026"); // no final report after a failure
+        }
+        EXPECT_FALSE(fs::exists(in.package_file()));
+        unsetenv("FENDRAKE_PACKAGE_EXIT");
+        unsetenv("FENDRAKE_PACKAGE_VERSION");
+        unsetenv("FENDRAKE_PACKAGE_NO_EXE");
+    }
+}
+
+TEST(Pipeline, APackageKilledBySignalHasNotFinished) {
+    Install in;
+    const std::string script = "#!/bin/sh\nkill -9 $$\n";
+    const auto* b = reinterpret_cast<const std::byte*>(script.data());
+    in.bytes.assign(b, b + script.size());
+    const auto result = in.run();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), unfinished + retry);
+}
+
+TEST(Pipeline, APackageThatCannotStartLeavesItsFile) {
+    Install in;
+    in.bytes.assign(16, std::byte{0}); // not a program
+    const auto result = in.run();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "The installer couldn\u2019t start. Try again.");
+    EXPECT_TRUE(fs::exists(in.package_file()));
+}
+
+TEST(Pipeline, ACompleteLegacyCopyIsRemovedWithoutFollowingLinks) {
+    Install in;
+    const fs::path legacy = in.box.legacy_folder();
+    const fs::path elsewhere = in.box.root / "precious";
+    fs::create_directories(elsewhere / "sub");
+    write_file(elsewhere / "a.txt", "keep");
+    write_file(elsewhere / "sub" / "b.txt", "keep");
+    place_product(legacy);
+    write_file(legacy / "Uninstall Fendrake Tweaks.exe", "u");
+    fs::create_directory_symlink(elsewhere, legacy / "link");
+    ASSERT_TRUE(in.run().has_value());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(legacy)));
+    EXPECT_EQ(read_file(elsewhere / "a.txt"), "keep");
+    EXPECT_EQ(read_file(elsewhere / "sub" / "b.txt"), "keep");
+}
+
+TEST(Pipeline, AnIncompleteLegacyCopyIsKept) {
+    Install in;
+    place_product(in.box.legacy_folder()); // no uninstaller beside it
+    ASSERT_TRUE(in.run().has_value());
+    EXPECT_TRUE(fs::exists(in.box.legacy_folder() / "Fendrake Tweaks.exe"));
+}
+
+TEST(Pipeline, TheLegacyFolderIsKeptWhenItIsTheInstallFolder) {
+    Sandbox box;
+    place_product(box.legacy_folder());
+    write_file(box.legacy_folder() / "Uninstall Fendrake Tweaks.exe", "u");
+    remove_legacy_copy(box.legacy_folder().string() + "/");
+    EXPECT_TRUE(fs::exists(box.legacy_folder() / "Fendrake Tweaks.exe"));
+    remove_legacy_copy(box.default_folder());
+    EXPECT_FALSE(fs::exists(box.legacy_folder()));
+}
+
+TEST(Pipeline, AnExistingInstallationElsewhereIsUpdatedInPlace) {
+    Install in;
+    const fs::path apps = in.box.root / "D" / "Apps" / "Fendrake Tweaks";
+    place_product(apps, "2.8.4");
+    in.box.add_uninstall_entry("Fendrake Tweaks 2.8.4");
+    in.box.set_install_location(apps.string());
+    const auto result = in.run();
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(*result, apps);
+    EXPECT_FALSE(fs::exists(in.box.default_folder()));
+}

@@ -1,0 +1,51 @@
+// Detecting and closing the product through the tasklist stand-in and the
+// demo product.
+#include "engine/names.h"
+#include "engine/running_product.h"
+#include "engine/sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+using namespace std::chrono;
+using namespace engine;
+
+TEST(RunningProduct, SeenOnlyWhileItRuns) {
+    Sandbox box;
+    EXPECT_FALSE(is_product_running());
+    box.start_product(box.root / "run");
+    EXPECT_TRUE(is_product_running());
+    setenv("PATH", "/nonexistent", 1); // no tasklist: counts as not running
+    EXPECT_FALSE(is_product_running());
+}
+
+TEST(RunningProduct, CloseSucceedsAfterTheProductQuits) {
+    Sandbox box;
+    box.start_product(box.root / "run");
+    fs::create_directories(quit_signal_path().parent_path());
+    write_file(quit_signal_path(), "stale content");
+    const auto start = steady_clock::now();
+    EXPECT_TRUE(close_running_product().has_value());
+    const auto took = steady_clock::now() - start;
+    EXPECT_GE(took, 800ms); // the settle time after it has gone
+    EXPECT_LT(took, 5s);
+    EXPECT_FALSE(is_product_running());
+    EXPECT_EQ(read_file(box.app_data / "Fendrake Tweaks" / "quit-for-update"), "1");
+}
+
+TEST(RunningProduct, CloseGivesUpAfterTwelveSeconds) {
+    Sandbox box;
+    box.start_product(box.root / "run", /*never_quit=*/true);
+    const auto start = steady_clock::now();
+    const auto closed = close_running_product();
+    const auto took = steady_clock::now() - start;
+    ASSERT_FALSE(closed.has_value());
+    EXPECT_EQ(closed.error(),
+              "Fendrake is open. Right-click its icon by the clock (it may be under "
+              "the ^ arrow), press Quit, then press Try again.");
+    EXPECT_GE(took, 12s);
+    EXPECT_LT(took, 14s);
+    EXPECT_FALSE(fs::exists(quit_signal_path()));
+}

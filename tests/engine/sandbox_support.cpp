@@ -1,0 +1,122 @@
+#include "engine/sandbox.h"
+
+#include "file_registry.h"
+#include "standin_names.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::vector<pid_t> started_products;
+
+std::string uninstall_key(const std::string& key) {
+    return std::string(standin::uninstall_root) + "/" +
+           (key.empty() ? std::string(standin::package_key_name) : key);
+}
+
+std::string product_key(const std::string& key) {
+    return std::string(standin::software_root) + "/" +
+           (key.empty() ? std::string(standin::package_key_name) : key);
+}
+
+} // namespace
+
+Sandbox::Sandbox() {
+    char pattern[] = "/tmp/fendrake-engine-XXXXXX";
+    root = mkdtemp(pattern);
+    local_app_data = root / "LocalAppData";
+    app_data = root / "AppData";
+    temp = root / "Temp";
+    registry = root / "Registry";
+    for (const auto& folder : {local_app_data, app_data, temp, registry})
+        fs::create_directories(folder);
+    setenv("LOCALAPPDATA", local_app_data.c_str(), 1);
+    setenv("APPDATA", app_data.c_str(), 1);
+    setenv("TMPDIR", temp.c_str(), 1);
+    setenv("FENDRAKE_REGISTRY", registry.c_str(), 1);
+    setenv("FENDRAKE_PS_LOG", (root / "powershell.log").c_str(), 1);
+    setenv("FENDRAKE_PACKAGE_PACE_MS", "0", 1);
+    const char* path = std::getenv("PATH");
+    setenv("PATH",
+           (std::string(FENDRAKE_STANDIN_BIN) + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+}
+
+Sandbox::~Sandbox() {
+    for (const pid_t pid : started_products) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    started_products.clear();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+void Sandbox::add_uninstall_entry(const std::string& display_name, const std::string& key) {
+    ASSERT_TRUE(
+        file_registry::set_value(registry, uninstall_key(key), "DisplayName", display_name));
+}
+
+void Sandbox::set_install_location(const std::string& location, const std::string& key) {
+    ASSERT_TRUE(file_registry::set_value(registry, product_key(key), "InstallLocation", location));
+}
+
+std::string Sandbox::install_location(const std::string& key) const {
+    return file_registry::get_value(registry, product_key(key), "InstallLocation")
+        .value_or("<none>");
+}
+
+std::vector<std::string> Sandbox::scripts() const {
+    std::vector<std::string> scripts;
+    std::istringstream log(read_file(root / "powershell.log"));
+    for (std::string line; std::getline(log, line);)
+        scripts.push_back(line);
+    return scripts;
+}
+
+pid_t Sandbox::start_product(const fs::path& folder, bool never_quit) {
+    fs::create_directories(folder);
+    const fs::path exe = folder / "Fendrake Tweaks.exe";
+    fs::copy_file(fs::path(FENDRAKE_STANDIN_BIN) / "Fendrake Tweaks.exe", exe,
+                  fs::copy_options::overwrite_existing);
+    if (never_quit)
+        setenv("FENDRAKE_DEMO_NEVER_QUIT", "1", 1);
+    pid_t pid;
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    unsetenv("FENDRAKE_DEMO_NEVER_QUIT");
+    started_products.push_back(pid);
+    return pid;
+}
+
+void place_product(const fs::path& folder, const std::string& version) {
+    fs::create_directories(folder);
+    std::string field = version;
+    field.resize(standin::version_field_size, '\0');
+    write_file(folder / "Fendrake Tweaks.exe",
+               "demo\n" + std::string(standin::version_marker) + field);
+}
+
+std::vector<std::byte> standin_package_bytes() {
+    const std::string bytes = read_file(FENDRAKE_STANDIN_PACKAGE);
+    const auto* begin = reinterpret_cast<const std::byte*>(bytes.data());
+    return {begin, begin + bytes.size()};
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}

@@ -1,0 +1,47 @@
+// Running scripts through the PowerShell stand-in and its output knobs.
+#include "engine/install_folder.h"
+#include "engine/sandbox.h"
+#include "engine/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+TEST(ScriptRunner, OutputIsDecodedAndTrimmed) {
+    Sandbox box;
+    const fs::path exe = box.root / "p" / "Fendrake Tweaks.exe";
+    place_product(exe.parent_path(), "2.9.0.0");
+    const std::string script = engine::version_script(exe);
+    const struct {
+        const char* mode;
+        std::string expected;
+    } cases[] = {
+        {"", "2.9.0.0"}, {"crlf-blank", "2.9.0.0"}, {"silent", ""},
+        {"stderr", ""},  {"flood", "<any>"}, // must come back at all: both pipes are drained
+    };
+    for (const auto& c : cases) {
+        setenv("FENDRAKE_PS_MODE", c.mode, 1);
+        const std::string out = engine::run_powershell(script);
+        if (c.expected != "<any>")
+            EXPECT_EQ(out, c.expected) << c.mode;
+        else
+            EXPECT_GT(out.size(), 1'000'000u);
+    }
+}
+
+TEST(ScriptRunner, InvalidBytesBecomeReplacementCharacters) {
+    Sandbox box;
+    place_product(box.root / "p");
+    setenv("FENDRAKE_PS_MODE", "invalid-utf8", 1);
+    const std::string out =
+        engine::run_powershell(engine::version_script(box.root / "p" / "Fendrake Tweaks.exe"));
+    EXPECT_NE(out.find("\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_EQ(out.find('\xFF'), std::string::npos);
+}
+
+TEST(ScriptRunner, WithoutPowerShellTheResultIsEmpty) {
+    Sandbox box;
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_EQ(engine::run_powershell("abc"), "");
+    EXPECT_EQ(engine::find_install_folder(), box.default_folder());
+}
