@@ -4,10 +4,6 @@
 
 namespace entry {
 
-std::string result_line(const std::expected<std::filesystem::path, std::string>& outcome) {
-    return outcome ? "ok " + platform::path_text(*outcome) : "error " + outcome.error();
-}
-
 int run_unattended() {
     engine::SilentReporter silent;
     const auto outcome = engine::run_install(silent);
