@@ -1,0 +1,53 @@
+#include "process_list.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace process_list {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view deleted_suffix = " (deleted)";
+
+std::string base_name(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string image_name(const fs::path& folder) {
+    std::error_code ec;
+    std::string target = fs::read_symlink(folder / "exe", ec).string();
+    if (!ec && !target.empty()) {
+        if (target.ends_with(deleted_suffix))
+            target.resize(target.size() - deleted_suffix.size());
+        return base_name(target);
+    }
+    // Without access to the executable link, the first argument names it.
+    std::ifstream in(folder / "cmdline", std::ios::binary);
+    const std::string arguments(std::istreambuf_iterator<char>(in), {});
+    return base_name(arguments.substr(0, arguments.find('\0')));
+}
+
+} // namespace
+
+std::vector<Process> processes() {
+    std::vector<Process> list;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::uint32_t pid = 0;
+        const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (error != std::errc() || stop != name.data() + name.size())
+            continue;
+        std::string image = image_name(it->path());
+        if (!image.empty())
+            list.push_back({pid, std::move(image)});
+    }
+    return list;
+}
+
+} // namespace process_list

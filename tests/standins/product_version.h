@@ -1,0 +1,28 @@
+// The product version that the POSIX demo product carries in its bytes: a
+// marker followed by a fixed-size field holding the version, NUL-padded.
+// This plays the part of a Windows executable's version resource.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace product_version {
+
+// Offset of the version field after the first marker that has a whole field
+// behind it; nothing when there is none.
+std::optional<std::size_t> field_offset(std::string_view bytes);
+
+// The version held by a field: its bytes up to the first NUL.
+std::string field_text(std::string_view field);
+
+// A field holding `version` (cut to the field's size), NUL-padded.
+std::string make_field(std::string_view version);
+
+// The version a file carries: nothing when the file cannot be read, the
+// empty text when it carries none.
+std::optional<std::string> read_from_file(const std::filesystem::path& file);
+
+} // namespace product_version

@@ -1,0 +1,36 @@
+// Small helpers the stand-in programs share: their knobs (environment
+// variables), their logs and raw output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+// A knob's text; nothing when unset.
+std::optional<std::string> knob(const char* name);
+
+// A knob holding a whole number; nothing when unset, empty or not a number
+// (a note goes to stderr for the last).
+std::optional<std::int64_t> number_knob(const char* name);
+
+// True when the knob is set to "1".
+bool flag_knob(const char* name);
+
+// Appends one line to the file that the knob names, when it is set. The
+// line goes out in a single write so that concurrent runs do not interleave.
+void append_to_log(const char* knob_name, std::string_view line);
+
+// The program's arguments (without its name), each in double quotes,
+// separated by single spaces: "/S" "/currentuser".
+std::string quoted_arguments(int argc, char** argv);
+
+// Writes all bytes to a file descriptor; false when a write fails.
+bool write_all(int fd, std::string_view bytes);
+
+void sleep_ms(std::int64_t milliseconds);
+
+} // namespace standin
