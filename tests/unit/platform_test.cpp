@@ -1,0 +1,342 @@
+// The POSIX platform layer against the real file system and real processes.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A fresh folder of its own for each test, removed afterwards.
+class PlatformTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").native();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+};
+
+void put(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::none) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    if (perms != fs::perms::none)
+        fs::permissions(path, perms);
+}
+
+std::string get(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::span<const std::byte> bytes_of(const std::string& s) {
+    return std::as_bytes(std::span(s));
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+constexpr auto runnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+
+} // namespace
+
+TEST(PlatformPaths, NativeBytesBecomeTextLossily) {
+    EXPECT_EQ(platform::path_text("/tmp/plain"), "/tmp/plain");
+    EXPECT_EQ(platform::path_text("/tmp/caf\xc3\xa9"), "/tmp/caf\xc3\xa9");
+    EXPECT_EQ(platform::path_text("/tmp/a\xff\xfe"
+                                  "b"),
+              "/tmp/a\xef\xbf\xbd\xef\xbf\xbd"
+              "b");
+    EXPECT_EQ(platform::text_path("/x/O\xe2\x80\x99"
+                                  "Brien")
+                  .native(),
+              "/x/O\xe2\x80\x99"
+              "Brien");
+}
+
+TEST(PlatformIdentity, TemporaryFolderAndEnvironment) {
+    {
+        ScopedEnv tmpdir("TMPDIR", "/some/where");
+        EXPECT_EQ(platform::temp_folder(), "/some/where");
+    }
+    {
+        ScopedEnv tmpdir("TMPDIR", "");
+        EXPECT_EQ(platform::temp_folder(), "/tmp");
+        EXPECT_EQ(platform::env_path("TMPDIR"), std::nullopt);
+    }
+    {
+        ScopedEnv tmpdir("TMPDIR", nullptr);
+        EXPECT_EQ(platform::temp_folder(), "/tmp");
+    }
+    const auto own = platform::own_executable_path();
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->is_absolute());
+    EXPECT_TRUE(fs::equivalent(*own, "/proc/self/exe"));
+    EXPECT_EQ(platform::process_id(), static_cast<std::uint32_t>(::getpid()));
+}
+
+TEST_F(PlatformTest, WriteFileWritesEveryByteAndReplacesLongerFiles) {
+    std::string big(3'000'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 % 251);
+    const fs::path file = dir / "package.exe";
+    ASSERT_EQ(platform::write_file(file, bytes_of(big)), platform::WriteResult::written);
+    EXPECT_EQ(get(file), big);
+    // The written package is started next, so it must be runnable.
+    EXPECT_EQ(::access(file.c_str(), X_OK), 0);
+
+    ASSERT_EQ(platform::write_file(file, bytes_of("short")), platform::WriteResult::written);
+    EXPECT_EQ(get(file), "short");
+    ASSERT_EQ(platform::write_file(file, {}), platform::WriteResult::written);
+    EXPECT_EQ(fs::file_size(file), 0u);
+
+    EXPECT_EQ(platform::write_file(dir / "missing" / "f", bytes_of("x")),
+              platform::WriteResult::not_opened);
+}
+
+TEST_F(PlatformTest, WriteFileFailingMidwayIsPartlyWritten) {
+    // A file size limit in a child process makes the write fail after the
+    // file was opened.
+    const fs::path file = dir / "limited";
+    const std::string bytes(64 * 1024, 'x');
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit = {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::_exit(static_cast<int>(platform::write_file(file, bytes_of(bytes))));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(platform::WriteResult::partly_written));
+    EXPECT_EQ(fs::file_size(file), 4096u);
+}
+
+TEST_F(PlatformTest, ARunningExecutableCannotBeWrittenOrReplaced) {
+    const fs::path program = dir / "sleeper";
+    ASSERT_TRUE(platform::copy_file_replacing("/bin/sleep", program));
+    auto child = platform::start_hidden(program, {"1"});
+    ASSERT_TRUE(child);
+
+    EXPECT_EQ(platform::write_file(program, bytes_of("x")), platform::WriteResult::not_opened);
+    EXPECT_FALSE(platform::copy_file_replacing("/bin/true", program));
+    EXPECT_EQ(child->wait_for_exit(20ms), std::nullopt);
+
+    EXPECT_EQ(child->wait_for_exit(60s), 0);
+    EXPECT_EQ(platform::write_file(program, bytes_of("x")), platform::WriteResult::written);
+}
+
+TEST_F(PlatformTest, CopyFileReplacing) {
+    put(dir / "from", "new");
+    put(dir / "to", "an older and longer file");
+    ASSERT_TRUE(platform::copy_file_replacing(dir / "from", dir / "to"));
+    EXPECT_EQ(get(dir / "to"), "new");
+
+    // Onto itself: refused, and the file is not emptied on the way.
+    EXPECT_FALSE(platform::copy_file_replacing(dir / "from", dir / "from"));
+    EXPECT_EQ(get(dir / "from"), "new");
+    EXPECT_FALSE(platform::copy_file_replacing(dir / "missing", dir / "to2"));
+    EXPECT_FALSE(platform::exists(dir / "to2"));
+}
+
+TEST_F(PlatformTest, WriteFileAtomicallyReplacesAndLeavesNothingElse) {
+    const fs::path file = dir / "result.txt";
+    put(file, "an older and longer result");
+    ASSERT_TRUE(platform::write_file_atomically(file, "ok /x"));
+    EXPECT_EQ(get(file), "ok /x");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_FALSE(platform::write_file_atomically(dir / "missing" / "result.txt", "x"));
+}
+
+TEST_F(PlatformTest, FoldersAndFiles) {
+    EXPECT_TRUE(platform::create_folders(dir / "a" / "b" / "c"));
+    EXPECT_TRUE(platform::create_folders(dir / "a" / "b" / "c")); // already there
+    put(dir / "file", "x");
+    EXPECT_FALSE(platform::create_folders(dir / "file"));
+    fs::create_symlink(dir / "gone", dir / "dangling");
+    EXPECT_TRUE(platform::exists(dir / "dangling"));
+    EXPECT_TRUE(platform::delete_file(dir / "file"));
+    EXPECT_FALSE(platform::exists(dir / "file"));
+    EXPECT_FALSE(platform::delete_file(dir / "file"));
+}
+
+// Files elsewhere that links inside a tree point at; they must survive.
+struct Outside {
+    explicit Outside(const fs::path& root) : folder(root / "outside"), file(root / "big") {
+        fs::create_directories(folder / "sub");
+        put(folder / "keep1", "1");
+        put(folder / "sub" / "keep2", "22");
+        put(file, std::string(1'000'000, 'b'));
+    }
+    void expect_intact() const {
+        EXPECT_EQ(get(folder / "keep1"), "1");
+        EXPECT_EQ(get(folder / "sub" / "keep2"), "22");
+        EXPECT_EQ(fs::file_size(file), 1'000'000u);
+    }
+    fs::path folder, file;
+};
+
+TEST_F(PlatformTest, DeleteTreeRemovesLinksNeverWhatTheyPointAt) {
+    const Outside outside(dir);
+    const fs::path tree = dir / "legacy";
+    fs::create_directories(tree / "a" / "b");
+    put(tree / "top", "t");
+    put(tree / "a" / "b" / "deep", "d");
+    fs::create_directory_symlink(outside.folder, tree / "a" / "folder-link");
+    fs::create_symlink(outside.file, tree / "file-link");
+
+    EXPECT_TRUE(platform::delete_tree(tree));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    outside.expect_intact();
+
+    // The tree itself a link, named with and without a trailing separator.
+    for (const std::string name : {"link", "link/"}) {
+        fs::create_directory_symlink(outside.folder, dir / "link");
+        EXPECT_TRUE(platform::delete_tree(dir / name)) << name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link"))) << name;
+        outside.expect_intact();
+    }
+    EXPECT_TRUE(platform::delete_tree(dir / "never-was"));
+}
+
+TEST_F(PlatformTest, FolderSizeCountsLinksAsThemselves) {
+    const Outside outside(dir);
+    const fs::path tree = dir / "install";
+    fs::create_directories(tree / "a" / "b");
+    fs::create_directories(tree / "empty");
+    put(tree / "one", std::string(100, 'x'));
+    put(tree / "a" / "two", std::string(2000, 'x'));
+    put(tree / "a" / "b" / "three", std::string(30000, 'x'));
+    fs::create_symlink(outside.file, tree / "a" / "file-link");
+    fs::create_directory_symlink(outside.folder, tree / "folder-link");
+    const auto link_sizes = outside.file.native().size() + outside.folder.native().size();
+
+    EXPECT_EQ(platform::folder_size(tree), 32100u + link_sizes);
+    EXPECT_EQ(platform::folder_size(dir / "not-yet"), 0u);
+    EXPECT_EQ(platform::folder_size(tree / "one"), 0u);
+}
+
+// Fake system tools in a folder put first on PATH.
+class RunToolTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        path_.emplace("PATH", (dir.native() + ":" + std::getenv("PATH")).c_str());
+    }
+    void tool(const std::string& name, const std::string& script) {
+        put(dir / name, "#!/bin/sh\n" + script, runnable);
+    }
+
+  private:
+    std::optional<ScopedEnv> path_;
+};
+
+TEST_F(RunToolTest, DrainsBothStreamsSideBySideOnSeveralThreads) {
+    // Megabytes to stderr before and after stdout: reading one stream to its
+    // end before the other would stall the tool for good.
+    tool("powershell.exe", "printf '%s\\n' \"$@\"\n"
+                           "head -c 3000000 /dev/zero | tr '\\0' e >&2\n"
+                           "head -c 2000000 /dev/zero | tr '\\0' o\n"
+                           "head -c 3000000 /dev/zero | tr '\\0' e >&2\n"
+                           "echo end\n");
+    std::vector<std::optional<std::string>> outputs(3);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        threads.emplace_back([&, i] {
+            outputs[i] = platform::run_tool(platform::Tool::powershell,
+                                            {"-EncodedCommand", "thread " + std::to_string(i)});
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        ASSERT_TRUE(outputs[i]) << i;
+        EXPECT_TRUE(*outputs[i] == "-EncodedCommand\nthread " + std::to_string(i) + "\n" +
+                                       std::string(2'000'000, 'o') + "end\n")
+            << i << ": " << outputs[i]->size() << " bytes";
+    }
+}
+
+TEST_F(RunToolTest, FindsEachToolOnPathWithStdinEmpty) {
+    tool("tasklist", "echo tasklist \"$@\"; wc -c\n");
+    EXPECT_EQ(platform::run_tool(platform::Tool::tasklist, {"/FO", "CSV"}),
+              "tasklist /FO CSV\n0\n");
+    ScopedEnv only_here("PATH", dir.c_str());
+    EXPECT_EQ(platform::run_tool(platform::Tool::powershell, {}), std::nullopt);
+    tool("powershell.exe", "exit 3\n");
+    EXPECT_EQ(platform::run_tool(platform::Tool::powershell, {}), ""); // the status is ignored
+}
+
+TEST(PlatformChild, ExitCodesOfEndedProcesses) {
+    auto exits = platform::start_hidden("/bin/sh", {"-c", "exit 7"});
+    ASSERT_TRUE(exits);
+    EXPECT_EQ(exits->wait_for_exit(60s), 7);
+    EXPECT_EQ(exits->wait_for_exit(0ms), 7); // asked again after it was collected
+
+    auto killed = platform::start_hidden("/bin/sh", {"-c", "kill -9 $$"});
+    ASSERT_TRUE(killed);
+    platform::Child moved = std::move(*killed);
+    EXPECT_EQ(moved.wait_for_exit(60s), 128 + 9);
+    EXPECT_EQ(killed->wait_for_exit(0ms), std::nullopt); // moved from: nothing
+
+    EXPECT_FALSE(platform::start_hidden("/nonexistent/program", {}));
+}
+
+TEST_F(PlatformTest, StartDetachedRunsOnByItself) {
+    EXPECT_FALSE(platform::start_detached(dir / "missing", {}));
+    EXPECT_FALSE(platform::open_with_default_action(dir / "missing"));
+    put(dir / "not-runnable", "#!/bin/sh\n");
+    EXPECT_FALSE(platform::start_detached(dir / "not-runnable", {}));
+
+    // The program notes its id and arguments, then stays a while so that its
+    // parent can be looked at.
+    const fs::path report = dir / "report";
+    put(dir / "program",
+        "#!/bin/sh\n{ echo $$; printf '[%s]\\n' \"$@\"; } > '" + report.native() + ".tmp'\nmv '" +
+            report.native() + ".tmp' '" + report.native() + "'\nsleep 2\n",
+        runnable);
+    ASSERT_TRUE(platform::start_detached(dir / "program", {"a b", "", "--auto"}));
+    for (int i = 0; i < 1000 && !fs::exists(report); ++i)
+        std::this_thread::sleep_for(10ms);
+    std::istringstream lines(get(report));
+    std::string pid, rest;
+    std::getline(lines, pid);
+    std::getline(lines, rest, '\0');
+    EXPECT_EQ(rest, "[a b]\n[]\n[--auto]\n");
+
+    // Not our child: adopted by another process once its first parent left.
+    std::istringstream status(get(fs::path("/proc") / pid / "status"));
+    std::string line;
+    while (std::getline(status, line) && !line.starts_with("PPid:")) {
+    }
+    ASSERT_TRUE(line.starts_with("PPid:"));
+    EXPECT_NE(std::stol(line.substr(5)), static_cast<long>(::getpid()));
+}
