@@ -25,7 +25,8 @@ std::optional<fs::path> own_executable_path();
 
 std::uint32_t process_id();
 
-// The value of an environment variable as a path; nothing when it is unset
+// The value of an environment variable as a path; nothing when it is unset,
+// empty (Windows cannot hold an empty variable, so POSIX treats one as unset)
 // or, on Windows, not valid UTF-16.
 std::optional<fs::path> env_path(const char* name);
 
@@ -44,17 +45,24 @@ fs::path text_path(std::string_view utf8);
 
 // --- Files and folders --------------------------------------------------
 
-// A metadata query: true when something exists at the path.
+// A metadata query: true when something exists at the path. A link at the
+// end of the path is not followed: a dangling one exists.
 bool exists(const fs::path& path);
 
 // Creates the folder and any missing parents; an existing folder is fine.
 bool create_folders(const fs::path& folder);
 
-// Copies a file, replacing a file of the target's name.
+// Copies a file, replacing a file of the target's name. Fails when the target
+// is in use (on Linux: a running executable) or is the source itself. On
+// POSIX the copy takes the source's permission bits, so it runs like it.
 bool copy_file_replacing(const fs::path& from, const fs::path& to);
 
 // Creates the file or truncates an existing one, then writes all bytes in
-// one pass straight from the caller's memory.
+// one pass straight from the caller's memory. not_opened: nothing was changed
+// (on Linux a running executable cannot be opened, as a file in use cannot on
+// Windows); partly_written: the file was opened and may hold part of the
+// bytes. On POSIX the file is made runnable by whoever may read it (as every
+// file is on Windows), since the package is started right after it.
 enum class WriteResult { written, not_opened, partly_written };
 WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes);
 
@@ -66,12 +74,14 @@ bool delete_file(const fs::path& path);
 
 // Deletes a folder with everything in it without ever following a symbolic
 // link or junction: a link (or the folder itself, if it is one) is removed,
-// never what it points to.
+// never what it points to. Goes on past entries it cannot remove; true when
+// nothing is left at the path (also when nothing was there).
 bool delete_tree(const fs::path& folder);
 
 // Sum of the sizes of all files under a folder. Links and junctions count
 // their own size and are not followed; a folder that cannot be listed counts
-// 0 and an entry that cannot be read is skipped.
+// 0 and an entry that cannot be read is skipped. The folder itself is listed
+// as named, as a link at that name would be on Windows.
 std::uint64_t folder_size(const fs::path& folder);
 
 // --- Processes ----------------------------------------------------------
@@ -87,7 +97,8 @@ enum class Tool { powershell, tasklist };
 std::optional<std::string> run_tool(Tool tool, const std::vector<std::string>& args);
 
 // A started child process that is waited on. Move-only; releasing it never
-// ends the process.
+// ends the process. On POSIX a child released while it still runs is not
+// waited for, and stays a zombie from its exit until this process ends.
 class Child {
   public:
     Child() = default;
@@ -98,7 +109,8 @@ class Child {
     ~Child();
 
     // Waits up to `timeout` for the process to exit. Returns its exit code
-    // once it has exited (a process ended by a signal gives a non-zero code);
+    // once it has exited (a process ended by a signal gives a non-zero code:
+    // 128 + the signal's number on POSIX), the same code when asked again;
     // nothing while it runs or when the question fails.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
 
@@ -123,7 +135,8 @@ std::vector<NativeString> command_line(int argc, char** argv);
 
 // Starts a program and lets it run on by itself: no creation flags, nothing
 // waited for, no handle kept. The working folder, environment and standard
-// handles are inherited.
+// handles are inherited. True only when the program has really started. On
+// POSIX its parent exits at once, so it is never this process's zombie.
 bool start_detached(const fs::path& program, const std::vector<NativeString>& args);
 
 // Opens a file with its default action without waiting (ShellExecuteExW; on
