@@ -1,0 +1,128 @@
+// The stand-in programs together, as the setup program meets them: the
+// package installs into a folder the registry names, PowerShell finds it and
+// reads the version, tasklist sees the product running even after the
+// package replaced its file, and the product quits on the signal.
+#include "file_registry.h"
+#include "standin_names.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path bin = FENDRAKE_STANDIN_BIN;
+
+// Runs a program and returns its stdout and exit status.
+std::pair<std::string, int> run(const fs::path& program, std::vector<std::string> args) {
+    std::string command = "'" + program.string() + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'"; // the arguments used here hold no apostrophe
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string base64_utf16le(std::string_view ascii) {
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes, out;
+    for (const char c : ascii)
+        bytes += c, bytes += '\0';
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t v = std::uint8_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            v |= std::uint8_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            v |= std::uint8_t(bytes[i + 2]);
+        out += alphabet[v >> 18];
+        out += alphabet[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? alphabet[v & 63] : '=';
+    }
+    return out;
+}
+
+std::pair<std::string, int> powershell(std::string_view script) {
+    return run(bin / "powershell.exe", {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+                                        "Bypass", "-EncodedCommand", base64_utf16le(script)});
+}
+
+const std::string lookup_script =
+    R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1; if ($uk) { (Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps";
+
+std::string tasklist_product() {
+    return run(bin / "tasklist", {"/FI", "IMAGENAME eq Fendrake Tweaks.exe", "/FO", "CSV", "/NH"})
+        .first;
+}
+
+TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
+    const fs::path root =
+        fs::temp_directory_path() / ("standin-programs-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path registry = root / "registry", folder = root / "Apps" / "Fendrake Tweaks";
+    ::setenv("FENDRAKE_REGISTRY", registry.c_str(), 1);
+    ::setenv("LOCALAPPDATA", (root / "local").c_str(), 1);
+    ::setenv("APPDATA", (root / "roaming").c_str(), 1);
+    ::setenv("FENDRAKE_PACKAGE_PACE_MS", "0", 1);
+    const std::string product_key =
+        std::string(standin::software_root) + "/" + std::string(standin::package_key_name);
+    ASSERT_TRUE(
+        file_registry::set_value(registry, product_key, "InstallLocation", folder.string()));
+
+    EXPECT_EQ(powershell(lookup_script), std::make_pair(std::string(), 0)); // no entry yet
+    ASSERT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
+    EXPECT_EQ(powershell(lookup_script).first, folder.string() + "\r\n");
+    const fs::path exe = folder / "Fendrake Tweaks.exe";
+    EXPECT_EQ(
+        powershell("(Get-Item -LiteralPath '" + exe.string() + "').VersionInfo.ProductVersion")
+            .first,
+        "2.9.0.0\r\n");
+
+    // Start the installed product, then install over it with another version.
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    std::this_thread::sleep_for(200ms);
+    const std::string line = "\"Fendrake Tweaks.exe\",\"" + std::to_string(pid) + "\",";
+    EXPECT_NE(tasklist_product().find(line), std::string::npos);
+    ::setenv("FENDRAKE_PACKAGE_VERSION", "2.8.4", 1);
+    EXPECT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
+    ::unsetenv("FENDRAKE_PACKAGE_VERSION");
+    EXPECT_EQ(
+        powershell("(Get-Item -LiteralPath '" + exe.string() + "').VersionInfo.ProductVersion")
+            .first,
+        "2.8.4\r\n");
+    EXPECT_NE(tasklist_product().find(line), std::string::npos); // its file was replaced
+
+    fs::create_directories(root / "roaming" / "Fendrake Tweaks");
+    std::ofstream(root / "roaming" / "Fendrake Tweaks" / "quit-for-update") << "1";
+    int status = -1;
+    for (int i = 0; i < 30 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(100ms);
+    if (!WIFEXITED(status))
+        ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(tasklist_product().find(line), std::string::npos);
+    fs::remove_all(root);
+}
+
+} // namespace
