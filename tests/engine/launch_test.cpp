@@ -30,8 +30,14 @@ void install_demo_product(const fs::path& folder) {
                   folder / "Fendrake Tweaks.exe");
 }
 
+// The launched product is not our child: it is asked to quit, and waited
+// for, before the sandbox goes away.
 struct Quit {
-    ~Quit() { write_file(quit_signal_path(), "1"); }
+    ~Quit() {
+        write_file(quit_signal_path(), "1");
+        for (int i = 0; i < 50 && is_product_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 };
 
 } // namespace

@@ -51,8 +51,9 @@ struct Install {
 void expect_never_decreasing_below_cap(const std::vector<double>& polls) {
     for (std::size_t i = 0; i < polls.size(); ++i) {
         EXPECT_LE(polls[i], 97.0);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(polls[i], polls[i - 1]);
+        }
     }
 }
 

@@ -17,15 +17,12 @@ TEST(ScriptRunner, OutputIsDecodedAndTrimmed) {
         std::string expected;
     } cases[] = {
         {"", "2.9.0.0"}, {"crlf-blank", "2.9.0.0"}, {"silent", ""},
-        {"stderr", ""},  {"flood", "<any>"}, // must come back at all: both pipes are drained
+        {"stderr", ""},  {"flood", "2.9.0.0"}, // after megabytes on both streams: both pipes are
+                                               // drained
     };
     for (const auto& c : cases) {
         setenv("FENDRAKE_PS_MODE", c.mode, 1);
-        const std::string out = engine::run_powershell(script);
-        if (c.expected != "<any>")
-            EXPECT_EQ(out, c.expected) << c.mode;
-        else
-            EXPECT_GT(out.size(), 1'000'000u);
+        EXPECT_EQ(engine::run_powershell(script), c.expected) << c.mode;
     }
 }
 

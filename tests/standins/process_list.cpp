@@ -1,6 +1,8 @@
 #include "process_list.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +34,24 @@ std::string image_name(const fs::path& folder) {
     return base_name(arguments.substr(0, arguments.find('\0')));
 }
 
+// Tests run side by side, each as its own "user" with its own registry; a
+// process belongs to this user's session when it carries the same one.
+bool same_session(const fs::path& folder) {
+    const char* registry = std::getenv("FENDRAKE_REGISTRY");
+    if (!registry || !*registry)
+        return true;
+    std::ifstream in(folder / "environ", std::ios::binary);
+    const std::string environment(std::istreambuf_iterator<char>(in), {});
+    const std::string wanted = "FENDRAKE_REGISTRY=" + std::string(registry);
+    for (std::size_t at = 0; at < environment.size();) {
+        const std::size_t end = std::min(environment.find('\0', at), environment.size());
+        if (std::string_view(environment).substr(at, end - at) == wanted)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<Process> processes() {
@@ -44,7 +64,7 @@ std::vector<Process> processes() {
         if (error != std::errc() || stop != name.data() + name.size())
             continue;
         std::string image = image_name(it->path());
-        if (!image.empty())
+        if (!image.empty() && same_session(it->path()))
             list.push_back({pid, std::move(image)});
     }
     return list;
