@@ -30,7 +30,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-struct Run {
+struct Finished {
     pid_t pid = -1;
     int exit_code = -1;
     std::string out, err;
@@ -66,6 +66,11 @@ struct User {
         fs::remove_all(root, ignored);
     }
 
+    void set(const std::string& name, const std::string& value) {
+        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name + "="); });
+        env.push_back(name + "=" + value);
+    }
+
     fs::path program(const std::string& name) {
         const fs::path file = root / "bin" / name;
         fs::copy_file(FENDRAKE_SETUP_PROGRAM, file, fs::copy_options::overwrite_existing);
@@ -75,7 +80,7 @@ struct User {
     fs::path installed() const { return local_app_data / "Programs" / "Fendrake Tweaks"; }
 
     // Starts the program with its output going to files; waits unless told not to.
-    Run run(const fs::path& program, const std::vector<std::string>& args, bool wait = true) {
+    Finished run(const fs::path& program, const std::vector<std::string>& args, bool wait = true) {
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -91,7 +96,7 @@ struct User {
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        Run r;
+        Finished r;
         EXPECT_EQ(posix_spawn(&r.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()),
                   0);
         posix_spawn_file_actions_destroy(&actions);
@@ -110,12 +115,8 @@ struct User {
         const fs::path exe = root / "product" / "Fendrake Tweaks.exe";
         fs::create_directories(exe.parent_path());
         fs::copy_file(fs::path(FENDRAKE_STANDIN_BIN) / "Fendrake Tweaks.exe", exe);
-        if (never_quit)
-            env.push_back("FENDRAKE_DEMO_NEVER_QUIT=1");
-        const Run r = run(exe, {}, /*wait=*/false);
-        if (never_quit)
-            env.pop_back();
-        (void)r;
+        set("FENDRAKE_DEMO_NEVER_QUIT", never_quit ? "1" : "0");
+        run(exe, {}, /*wait=*/false);
     }
 };
 
@@ -155,9 +156,9 @@ bool wait_for_file(const fs::path& file) {
 TEST(Program, AProductNamedFileRelaunchesFromACopyWithTheSameArguments) {
     for (const char* name : {"Fendrake Tweaks.exe", "FENDRAKE TWEAKS.EXE", "fendrake tweaks.exe"}) {
         User user;
-        user.env.push_back("FENDRAKE_PACKAGE_PACE_MS=30"); // keeps the copy busy for a while
+        user.set("FENDRAKE_PACKAGE_PACE_MS", "30"); // keeps the copy busy for a while
         const std::vector<std::string> args{"x y", "--auto", "\"quoted\" 'too'", "a\\b", ""};
-        const Run first = user.run(user.program(name), args);
+        const Finished first = user.run(user.program(name), args);
         EXPECT_EQ(first.exit_code, 0) << name;
         EXPECT_EQ(first.out, "");
         const fs::path copy =
@@ -179,7 +180,7 @@ TEST(Program, OtherNamesRunInPlace) {
     for (const char* name :
          {"Fendrake Tweaks (1).exe", "Fendrake Tweaks.exe.exe", "FendrakeTweaks.exe"}) {
         User user;
-        const Run r = user.run(user.program(name), {"--auto"});
+        const Finished r = user.run(user.program(name), {"--auto"});
         EXPECT_EQ(r.exit_code, 0) << name;
         EXPECT_EQ(read_file(user.result_file()), "ok " + user.installed().string());
         for (const auto& entry : fs::directory_iterator(user.temp))
@@ -193,7 +194,7 @@ TEST(Program, ARelaunchThatCannotCopyRunsInPlace) {
     // the package can be made, so the in-place install fails and says so.
     fs::remove(user.temp);
     write_file(user.temp, "not a folder");
-    const Run r = user.run(user.program("Fendrake Tweaks.exe"), {"--auto"});
+    const Finished r = user.run(user.program("Fendrake Tweaks.exe"), {"--auto"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
 }
@@ -211,7 +212,7 @@ TEST(Program, TheModeNeedsExactlyAuto) {
     for (const auto& c : cases) {
         User user;
         write_file(user.result_file(), "untouched");
-        const Run r = user.run(user.program("Fendrake Setup.exe"), c.args);
+        const Finished r = user.run(user.program("Fendrake Setup.exe"), c.args);
         EXPECT_EQ(r.out, "");
         if (c.unattended) {
             EXPECT_EQ(r.exit_code, 0);
@@ -230,13 +231,13 @@ TEST(Program, TheModeNeedsExactlyAuto) {
 TEST(Program, UnattendedResultReplacesAnOlderLongerFile) {
     User user;
     write_file(user.result_file(), "error " + std::string(5000, 'x'));
-    const Run r = user.run(user.program("Fendrake Setup.exe"), {"--auto"});
+    const Finished r = user.run(user.program("Fendrake Setup.exe"), {"--auto"});
     EXPECT_EQ(r.exit_code, 0);
     const std::string folder = user.installed().string();
     EXPECT_EQ(read_file(user.result_file()), "ok " + folder);
     EXPECT_EQ(fs::file_size(user.result_file()), folder.size() + 3);
     EXPECT_TRUE(fs::exists(user.installed() / "Fendrake Tweaks.exe"));
-    // Run again: an update into the same folder.
+    // Finished again: an update into the same folder.
     EXPECT_EQ(user.run(user.program("Fendrake Setup.exe"), {"--auto"}).exit_code, 0);
 }
 
@@ -244,7 +245,7 @@ TEST(Program, UnattendedFailureWhenTheProductWillNotQuit) {
     User user;
     user.start_product(/*never_quit=*/true);
     std::this_thread::sleep_for(200ms);
-    const Run r = user.run(user.program("Fendrake Setup.exe"), {"--auto"});
+    const Finished r = user.run(user.program("Fendrake Setup.exe"), {"--auto"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(read_file(user.result_file()),
               "error Fendrake is open. Right-click its icon by the clock (it may be under the ^ "
