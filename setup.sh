@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 APT_PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
-  libbrotli-dev brotli libssl-dev nodejs npm chromium imagemagick
+  libbrotli-dev brotli libssl-dev chromium imagemagick
 )
 
 ensure_packages() {
@@ -17,6 +17,8 @@ ensure_packages() {
   for p in "${APT_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  # Node.js and npm may come from elsewhere than Debian; any working pair will do.
+  command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
   if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}" >&2
     apt-get update -qq
