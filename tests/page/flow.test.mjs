@@ -50,4 +50,141 @@ describe("install", () => {
       await s.close();
     }
   });
+
+  it("failure shows the sentence as text under \"That didn’t finish\" and stops the tips", async () => {
+    const s = await openSetup(browser);
+    try {
+      await s.startInstall();
+      const tip = (await s.state()).tip;
+      const hostile = "<b>Bold</b> & <img src=x> " + SENTENCE;
+      await s.settle("install", false, hostile);
+      const st = await s.state();
+      assert.deepEqual(st.steps, ["s-err"]);
+      assert.equal(st.title, "That didn’t finish");
+      assert.equal(st.sub, "");
+      assert.equal(st.err, hostile);
+      assert.equal(st.errMarkup, 0, "the sentence goes in as text");
+      const subHeight = await s.page.evaluate(() => document.getElementById("sub").clientHeight);
+      assert.equal(subHeight, 22, "the empty subtitle keeps its height");
+      await s.run(3800 * 2 + 300);
+      assert.equal((await s.state()).tip, tip, "no tip rotation after the install ended");
+      assert.deepEqual(await s.violations(), []);
+    } finally {
+      await s.close();
+    }
+  });
+
+  it("the close button works while an install runs", async () => {
+    const s = await openSetup(browser);
+    try {
+      await s.startInstall();
+      await s.emit("progress", 30);
+      await s.click("#close");
+      assert.equal((await s.calls("close")).length, 1);
+      await s.click("#min");
+      assert.equal((await s.calls("minimise")).length, 1);
+      assert.equal(await s.invoked("install"), 1);
+    } finally {
+      await s.close();
+    }
+  });
+});
+
+// Brings a fresh page to the done step.
+async function toDone(s) {
+  await s.startInstall();
+  await s.settle("install", true, null);
+  await s.run(450);
+  assert.deepEqual((await s.state()).steps, ["s-done"]);
+}
+
+describe("open", () => {
+  it("success closes the window 600 ms later", async () => {
+    const s = await openSetup(browser);
+    try {
+      await toDone(s);
+      await s.click("#open");
+      let st = await s.state();
+      assert.equal(st.open, "Opening…");
+      assert.ok(st.openDisabled);
+      assert.equal(await s.invoked("launch"), 1);
+      await s.settle("launch", true, null);
+      await s.run(599);
+      assert.equal((await s.calls("close")).length, 0);
+      await s.run(1);
+      assert.equal((await s.calls("close")).length, 1);
+      st = await s.state();
+      assert.deepEqual(st.steps, ["s-done"]);
+    } finally {
+      await s.close();
+    }
+  });
+
+  it("failure shows the error step under the done title; Try again reinstalls and restores the button", async () => {
+    const s = await openSetup(browser);
+    try {
+      await toDone(s);
+      await s.click("#open");
+      const sentence = "Couldn’t open Fendrake. Open it from the Start menu.";
+      await s.settle("launch", false, sentence);
+      let st = await s.state();
+      assert.deepEqual(st.steps, ["s-err"]);
+      assert.equal(st.err, sentence);
+      assert.equal(st.title, "Fendrake is ready");
+      assert.ok(st.check);
+      assert.equal(st.sub, "More FPS, less lag. <b>One click.</b>");
+      await s.run(5000);
+      assert.equal((await s.calls("close")).length, 0);
+
+      await s.click("#again");
+      st = await s.state();
+      assert.deepEqual(st.steps, ["s-busy"]);
+      assert.equal(await s.invoked("install"), 2);
+      assert.equal(st.title, "Installing Fendrake");
+      await s.settle("install", true, null);
+      await s.run(450);
+      st = await s.state();
+      assert.deepEqual(st.steps, ["s-done"]);
+      assert.equal(st.open, "Open Fendrake");
+      assert.equal(st.openDisabled, false);
+      assert.equal(await s.page.locator("#title .chk").count(), 1, "one check mark, not two");
+      await s.click("#open");
+      assert.equal(await s.invoked("launch"), 2);
+    } finally {
+      await s.close();
+    }
+  });
+});
+
+describe("Enter key", () => {
+  it("installs, does nothing while busy, opens once, and retries", async () => {
+    const s = await openSetup(browser);
+    try {
+      await s.page.focus("#go");
+      await s.press("Enter");
+      assert.equal(await s.invoked("install"), 1, "one install even with the button focused");
+      assert.deepEqual((await s.state()).steps, ["s-busy"]);
+      await s.press("Enter");
+      await s.page.focus("#close");
+      await s.press("Enter");
+      assert.equal(await s.invoked("install"), 1, "busy: nothing to press");
+      assert.equal((await s.calls("close")).length, 0);
+
+      await s.settle("install", false, SENTENCE);
+      assert.deepEqual((await s.state()).steps, ["s-err"]);
+      await s.press("Enter");
+      assert.equal(await s.invoked("install"), 2, "error: Enter retries");
+
+      await s.settle("install", true, null);
+      await s.run(450);
+      await s.press("Enter");
+      assert.equal((await s.state()).open, "Opening…");
+      await s.press("Enter");
+      await s.run(100);
+      assert.equal(await s.invoked("launch"), 1, "a second Enter while opening does nothing");
+      assert.equal(await s.invoked("install"), 2);
+    } finally {
+      await s.close();
+    }
+  });
 });

@@ -31,7 +31,8 @@ export async function openSetup(browser, { server = {}, shell = {}, wait = true 
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
-  await page.clock.install({ time: T0 });
+  // Installed a minute early and paused at T0, which real time cannot have passed yet.
+  await page.clock.install({ time: T0 - 60_000 });
   await page.clock.pauseAt(T0);
   await page.addInitScript(installFakeShell, shell);
   await page.goto(`${srv.url}/index.html`, { waitUntil: wait ? "load" : "commit" });

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Page tier: the setup page in Debian's headless Chromium, driven by
+# playwright-core with a fake shell, under node's test runner.
+#   tests/page/run.sh PAGE_BUNDLE_DIR [test files...]
+# Installs the npm packages (package-lock.json) when node_modules is missing.
+# Never skips: a missing browser or node is a failure.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bundle=${1:?usage: run.sh PAGE_BUNDLE_DIR [test files...]}
+shift
+
+for tool in node npm /usr/bin/chromium; do
+    command -v "$tool" >/dev/null || {
+        echo "page tier: $tool is missing (bash setup.sh installs it)" >&2
+        exit 1
+    }
+done
+[[ -f $bundle/manifest.json ]] || {
+    echo "page tier: no page bundle in $bundle (build the page_bundle target)" >&2
+    exit 1
+}
+
+cd "$here"
+if [[ ! -d node_modules/playwright-core || ! -d node_modules/@fontsource-variable/plus-jakarta-sans ]]; then
+    npm ci --no-audit --no-fund --loglevel=error
+fi
+
+export FENDRAKE_PAGE_BUNDLE=$bundle
+if (($#)); then
+    exec node --test "$@"
+fi
+exec node --test ./*.test.mjs
