@@ -1,7 +1,10 @@
 // Stand-in for tasklist on POSIX. Takes exactly the command line the setup
 // program uses (/FI "IMAGENAME eq <name>" /FO CSV /NH) and prints one CSV
 // line per process in /proc whose image name equals <name> without regard
-// to ASCII case, or the informational sentence when none does.
+// to ASCII case, or the informational sentence when none does. Like a
+// user's session, it lists only processes that run with the same
+// FENDRAKE_REGISTRY (when set), so that tests side by side do not see each
+// other's products.
 //
 // Knobs:
 //   FENDRAKE_TASKLIST_EXTRA  text printed before the real lines; the escapes
