@@ -15,6 +15,10 @@ for tool in node npm /usr/bin/chromium; do
         exit 1
     }
 done
+(($(node -p 'parseInt(process.versions.node)') >= 20)) || {
+    echo "page tier: node $(node --version) is too old; playwright-core needs 20 or later" >&2
+    exit 1
+}
 [[ -f $bundle/manifest.json ]] || {
     echo "page tier: no page bundle in $bundle (build the page_bundle target)" >&2
     exit 1
