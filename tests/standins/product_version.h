@@ -11,8 +11,9 @@
 
 namespace product_version {
 
-// Offset of the version field after the first marker that has a whole field
-// behind it; nothing when there is none.
+// Offset of the version field behind the first marker, when a whole field
+// follows it; nothing otherwise. The first is the one in the program's data:
+// a copy in debug information, if any, comes later in the file.
 std::optional<std::size_t> field_offset(std::string_view bytes);
 
 // The version held by a field: its bytes up to the first NUL.
