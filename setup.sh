@@ -28,8 +28,9 @@ ensure_packages() {
 
 build() {
   local preset=$1
+  shift
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" "$@"
 }
 
 case "${1:-}" in
@@ -42,7 +43,8 @@ case "${1:-}" in
     ensure_packages
     build linux
     ctest --preset linux
-    build linux-sanitize
+    # The unit tier again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    build linux-sanitize --target unit_tests
     ctest --preset linux-sanitize
     ;;
   bench)

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     const auto registry = file_registry::root_from_environment();
     if (!registry)
         fail(3, "FENDRAKE_REGISTRY is not set");
-    const std::uint64_t fixed_bytes = demo_product().size() + uninstaller_text.size();
+    const std::uint64_t fixed_bytes = demo_product().size();
     if (fixed_bytes > product_bytes)
         fail(5, "the product's executable alone is larger than FENDRAKE_STANDIN_PRODUCT_BYTES");
 

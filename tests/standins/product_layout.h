@@ -10,8 +10,11 @@
 
 namespace product_layout {
 
+// The product's own files: the executable and the data files. The
+// uninstaller comes on top, so a complete install is slightly larger than
+// the product's size.
 inline constexpr std::size_t file_count = 94;
-inline constexpr std::size_t data_file_count = file_count - 2;
+inline constexpr std::size_t data_file_count = file_count - 1;
 
 struct File {
     std::string relative_path; // with "/" separators

@@ -8,16 +8,11 @@ TEST(Entry, OnlyTheProductNameInAnyAsciiCaseRelaunches) {
         const char* name;
         bool relaunch;
     } cases[] = {
-        {"Fendrake Tweaks.exe", true},
-        {"FENDRAKE TWEAKS.EXE", true},
-        {"fendrake tweaks.exe", true},
-        {"Fendrake Tweaks (1).exe", false},
-        {"Fendrake Tweaks.exe.exe", false},
-        {"FendrakeTweaks.exe", false},
-        {"Fendrake Setup.exe", false},
-        {"Fendrake Tweaks.ex", false},
-        {"Fendrake\xC2\xA0Tweaks.exe", false},
-        {"", false},
+        {"Fendrake Tweaks.exe", true},         {"FENDRAKE TWEAKS.EXE", true},
+        {"fendrake tweaks.exe", true},         {"Fendrake Tweaks (1).exe", false},
+        {"Fendrake Tweaks.exe.exe", false},    {"FendrakeTweaks.exe", false},
+        {"Fendrake Setup.exe", false},         {"Fendrake Tweaks.ex", false},
+        {"Fendrake\xC2\xA0Tweaks.exe", false}, {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(entry::is_product_executable_name(c.name), c.relaunch) << c.name;
@@ -40,12 +35,14 @@ TEST(Entry, AutoMustBeAnExactArgument) {
         {{"setup", " --auto"}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(entry::wants_unattended(c.args), c.unattended) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(entry::wants_unattended(c.args), c.unattended)
+            << ::testing::PrintToString(c.args);
 }
 
 TEST(Entry, ResultLineIsOkWithFolderOrErrorWithSentence) {
     EXPECT_EQ(entry::result_line(std::filesystem::path("/home/a/Programs/Fendrake Tweaks")),
               "ok /home/a/Programs/Fendrake Tweaks");
-    EXPECT_EQ(entry::result_line(std::unexpected(std::string("The installer couldn\u2019t start. Try again."))),
+    EXPECT_EQ(entry::result_line(
+                  std::unexpected(std::string("The installer couldn\u2019t start. Try again."))),
               "error The installer couldn\u2019t start. Try again.");
 }

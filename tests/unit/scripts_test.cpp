@@ -22,8 +22,13 @@ TEST(Scripts, LiteralDoublesEveryPowerShellSingleQuote) {
         {"it's", "'it''s'"},
         {"Fendrake Tweaks", "'Fendrake Tweaks'"},
         // U+2018, U+2019, U+201A, U+201B also end a literal in PowerShell.
-        {"O\xE2\x80\x98" "a\xE2\x80\x99" "b\xE2\x80\x9A" "c\xE2\x80\x9B",
-         "'O\xE2\x80\x98\xE2\x80\x98" "a\xE2\x80\x99\xE2\x80\x99" "b\xE2\x80\x9A\xE2\x80\x9A"
+        {"O\xE2\x80\x98"
+         "a\xE2\x80\x99"
+         "b\xE2\x80\x9A"
+         "c\xE2\x80\x9B",
+         "'O\xE2\x80\x98\xE2\x80\x98"
+         "a\xE2\x80\x99\xE2\x80\x99"
+         "b\xE2\x80\x9A\xE2\x80\x9A"
          "c\xE2\x80\x9B\xE2\x80\x9B'"},
         // Other quotes and the neighbouring U+201C are left alone.
         {"\"\xE2\x80\x9C`$x", "'\"\xE2\x80\x9C`$x'"},
@@ -33,8 +38,8 @@ TEST(Scripts, LiteralDoublesEveryPowerShellSingleQuote) {
 }
 
 TEST(Scripts, ArgumentsCarryTheScriptEncoded) {
-    const std::vector<std::string> expected{"-NoProfile",     "-NonInteractive", "-ExecutionPolicy",
-                                            "Bypass",         "-EncodedCommand", "YQBiAGMA"};
+    const std::vector<std::string> expected{"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+                                            "Bypass",     "-EncodedCommand", "YQBiAGMA"};
     EXPECT_EQ(engine::powershell_arguments("abc"), expected);
 }
 

@@ -27,8 +27,9 @@ TEST(Tasklist, ReadsTheCsvLines) {
         {"\"Fendrake Tweaks.exe\",\"12 \"\r\n", false},
         {"\"Fendrake Tweaks (1).exe\",\"1234\"\r\n", false},
         {"\"Fendrake Tweaks.exe\r\n\",\"1234\"", false}, // the name line has one field
-        {"\"\"\"Fendrake Tweaks.exe\"\"\",\"\"1234\"\"\"\r\n", true}, // quotes stripped at both ends
-        {"Fendrake Tweaks.exe,1234\r\n", false},                      // not the separator
+        {"\"\"\"Fendrake Tweaks.exe\"\"\",\"\"1234\"\"\"\r\n",
+         true},                                  // quotes stripped at both ends
+        {"Fendrake Tweaks.exe,1234\r\n", false}, // not the separator
     };
     for (const auto& c : cases)
         EXPECT_EQ(tasklist_shows_other_process(c.output, own), c.running) << c.output;

@@ -8,8 +8,8 @@ TEST(Text, Base64OfUtf16LeMatchesKnownEncodings) {
     EXPECT_EQ(text::base64(text::utf16le_bytes("abc")), "YQBiAGMA");
     const struct {
         std::string bytes, expected;
-    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                 {"\xFF\xFE\xFD", "//79"}};
+    } cases[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+                 {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xFF\xFE\xFD", "//79"}};
     for (const auto& c : cases)
         EXPECT_EQ(text::base64(c.bytes), c.expected) << c.bytes;
 }
@@ -38,10 +38,10 @@ TEST(Text, LossyUtf8ReplacesEachMaximalInvalidSequence) {
         {"a\xFF"
          "b",
          "a" + fffd + "b"},
-        {"\xC3\x28", fffd + "("},             // lead byte without its continuation
-        {"\xE2\x80", fffd},                   // truncated at the end: one replacement
-        {"\xED\xA0\x80", fffd + fffd + fffd}, // an encoded surrogate is invalid
-        {"\xC0\xAF", fffd + fffd},            // overlong form
+        {"\xC3\x28", fffd + "("},                        // lead byte without its continuation
+        {"\xE2\x80", fffd},                              // truncated at the end: one replacement
+        {"\xED\xA0\x80", fffd + fffd + fffd},            // an encoded surrogate is invalid
+        {"\xC0\xAF", fffd + fffd},                       // overlong form
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
@@ -54,7 +54,7 @@ TEST(Text, TrimRemovesUnicodeWhiteSpaceOnlyAtTheEnds) {
         std::string in, out;
     } cases[] = {
         {"  C:\\Apps\r\n", "C:\\Apps"},
-        {"\xE3\x80\x80x\xC2\x85", "x"},           // U+3000 and U+0085 are white space
+        {"\xE3\x80\x80x\xC2\x85", "x"}, // U+3000 and U+0085 are white space
         {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"}, // U+200B is not
         {"\t\v\f a\r\nb \xC2\xA0\xE2\x80\xAF", "a\r\nb"},
         {" \r\n\t", ""},
