@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace engine;
 using Reports = std::vector<std::pair<double, std::string>>;
@@ -139,6 +141,25 @@ TEST(Pipeline, APackageFileInUseGivesTheFreeSpaceSentence) {
     EXPECT_EQ(result.error(), free_space);
     EXPECT_TRUE(fs::exists(in.package_file())); // someone else's file stays
     EXPECT_EQ(in.stages(), std::vector<std::string>{"Installing\u2026"});
+}
+
+TEST(Pipeline, APartlyWrittenPackageIsDeleted) {
+    Install in;
+    // A file-size limit makes the write stop part way, as a full disk would.
+    // It runs in a child so that the limit stays there.
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200'000, 200'000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto result = in.run();
+        const bool right =
+            !result && result.error() == free_space && !fs::exists(in.package_file());
+        _exit(right ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Pipeline, TheOutcomeFollowsExitCodeAndVersion) {
