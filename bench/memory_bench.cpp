@@ -3,8 +3,8 @@
 // Method. Starts "<setup program> --auto" with the environment it is given
 // (bench/run.sh prepares a throw-away user area and puts the stand-ins first
 // on PATH) and, until the process is reaped, samples about once a
-// millisecond its /proc/<pid>/status (RssAnon, RssFile) and
-// /proc/<pid>/smaps_rollup (Anonymous). Private memory is the anonymous
+// millisecond its /proc/<pid>/status (RssAnon, RssFile) and every tenth time
+// its /proc/<pid>/smaps_rollup (Anonymous). Private memory is the anonymous
 // resident memory: the built-in package's pages, mapped from the program's
 // file while it is written, are file pages and show as RssFile instead. Only
 // the setup process is sampled, not its children. Goal: peak RssAnon < 16 MB.
@@ -68,12 +68,14 @@ int main(int argc, char** argv) {
     int status = 0;
     for (;;) {
         const std::string text = slurp(proc + "/status");
-        const std::string rollup = slurp(proc + "/smaps_rollup");
         if (!text.empty()) {
-            ++samples;
             peak_anon = std::max(peak_anon, field_kb(text, "RssAnon"));
             peak_file = std::max(peak_file, field_kb(text, "RssFile"));
-            peak_rollup = std::max(peak_rollup, field_kb(rollup, "Anonymous"));
+            // smaps_rollup walks every page table entry of the process (the
+            // mapped package among them): read it less often.
+            if (samples++ % 10 == 0)
+                peak_rollup =
+                    std::max(peak_rollup, field_kb(slurp(proc + "/smaps_rollup"), "Anonymous"));
         }
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR))

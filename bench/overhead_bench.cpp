@@ -3,14 +3,17 @@
 //
 // Method. run_install is called in this process, once per run, in a fresh
 // throw-away user area (LOCALAPPDATA, APPDATA, TMPDIR, file registry), with
-// the bench's powershell.exe shim first on PATH and the stand-ins after it.
-// The package is the bench's sleep package, which installs nothing and logs
-// its CLOCK_MONOTONIC start and end; the shim logs the start and end of every
-// PowerShell run (the stand-in runs as its child). Per run:
+// the bench's timing shims (powershell.exe, tasklist) first on PATH and the
+// stand-ins after them. The package is the bench's sleep package, which
+// installs nothing and logs its CLOCK_MONOTONIC start and end; the shims log
+// the start and end of every PowerShell and tasklist run (the stand-in runs as
+// the shim's child). Per run:
 //   total       wall time of the run_install call (steady_clock)
 //   package     the package's logged end - start
-//   powershell  sum of the shim's logged end - start
+//   powershell  sum of the PowerShell runs as the shim logged them
 //   overhead    total - package - powershell         goal <= 0.3 s
+//               (tasklist runs count as overhead; shown apart, as are the
+//               engine's own times before and after the package, tools out)
 //   cpu         this process's user + system time over the call
 //               (getrusage RUSAGE_SELF, which leaves children out)  goal <= 50 ms
 //   notice      time of the "Checking…" report - the package's logged end
@@ -53,8 +56,9 @@ struct TimingReporter final : engine::ProgressReporter {
 };
 
 struct Figures {
-    double total_ms, package_ms, powershell_ms, overhead_ms, cpu_ms, notice_ms;
-    int powershell_runs;
+    double total_ms, package_ms, powershell_ms, tasklist_ms, overhead_ms, cpu_ms, notice_ms;
+    double before_ms, after_ms; // the engine's own time before and after the package
+    int powershell_runs, tasklist_runs;
     std::string outcome;
 };
 
@@ -116,57 +120,75 @@ Figures run_once(const Setup& setup, const engine::Package& package, const std::
     Figures f{};
     f.total_ms = double(end - start) / 1e6;
     f.cpu_ms = cpu_after - cpu_before;
-    std::int64_t package_end = 0;
+    struct Span {
+        std::string what;
+        long long from, to;
+    };
+    std::vector<Span> spans;
     std::istringstream log(read_text(root / "times.log"));
-    std::string what;
-    for (long long from, to; log >> what >> from >> to;) {
-        if (what == "package") {
-            f.package_ms += double(to - from) / 1e6;
-            package_end = to;
-        } else if (what == "powershell") {
-            f.powershell_ms += double(to - from) / 1e6;
-            ++f.powershell_runs;
+    for (Span span; log >> span.what >> span.from >> span.to;)
+        spans.push_back(span);
+    std::int64_t package_start = start, package_end = end;
+    for (const Span& span : spans)
+        if (span.what == "package")
+            package_start = span.from, package_end = span.to;
+    // Tool runs before the package count against the engine's time before it,
+    // the others against its time after it.
+    double tools_before = 0, tools_after = 0;
+    for (const Span& span : spans) {
+        const double ms = double(span.to - span.from) / 1e6;
+        if (span.what == "package") {
+            f.package_ms += ms;
+            continue;
         }
+        if (span.what == "powershell.exe")
+            f.powershell_ms += ms, ++f.powershell_runs;
+        else if (span.what == "tasklist")
+            f.tasklist_ms += ms, ++f.tasklist_runs;
+        (span.from < package_start ? tools_before : tools_after) += ms;
     }
     f.overhead_ms = f.total_ms - f.package_ms - f.powershell_ms;
+    f.before_ms = double(package_start - start) / 1e6 - tools_before;
+    f.after_ms = double(end - package_end) / 1e6 - tools_after;
     f.notice_ms = -1;
     for (const Report& r : reporter.reports)
-        if (r.stage == names::stage_checking && package_end != 0)
+        if (r.stage == names::stage_checking)
             f.notice_ms = double(r.ns - package_end) / 1e6;
     f.outcome = result ? "installed" : result.error();
     fs::remove_all(root);
     return f;
 }
 
-bool summarise(const char* label, const std::vector<Figures>& runs, bool judged) {
+void summarise(const char* label, const std::vector<Figures>& runs, bool judged) {
     const auto med = [&](double Figures::*field) {
         std::vector<double> values;
         for (const Figures& f : runs)
             values.push_back(f.*field);
         return bench::median(values);
     };
+    const auto goal = [&](bool met, const char* text) {
+        if (judged)
+            std::printf("   (goal %s: %s)", text, bench::verdict(met));
+        std::printf("\n");
+    };
+    const Figures& first = runs.front();
     const double overhead = med(&Figures::overhead_ms), cpu = med(&Figures::cpu_ms),
                  notice = med(&Figures::notice_ms);
     std::printf("  %s, median of %zu runs:\n", label, runs.size());
     std::printf("    total wall time                     %8.1f ms\n", med(&Figures::total_ms));
     std::printf("    package run                         %8.1f ms\n", med(&Figures::package_ms));
-    std::printf("    PowerShell runs (%d)                 %8.1f ms\n",
-                runs.empty() ? 0 : runs.front().powershell_runs, med(&Figures::powershell_ms));
-    const bool overhead_met = overhead <= 300, cpu_met = cpu <= 50,
-               notice_met = notice >= 0 && notice <= 10;
-    if (judged) {
-        std::printf("    overhead                            %8.1f ms   (goal <= 300 ms: %s)\n",
-                    overhead, bench::verdict(overhead_met));
-        std::printf("    setup process CPU                   %8.1f ms   (goal <= 50 ms: %s)\n", cpu,
-                    bench::verdict(cpu_met));
-        std::printf("    exit noticed after                  %8.2f ms   (goal <= 10 ms: %s)\n",
-                    notice, bench::verdict(notice_met));
-    } else {
-        std::printf("    overhead                            %8.1f ms\n", overhead);
-        std::printf("    setup process CPU                   %8.1f ms\n", cpu);
-        std::printf("    exit noticed after                  %8.2f ms\n", notice);
-    }
-    return overhead_met && cpu_met && notice_met;
+    std::printf("    PowerShell runs (%d)                 %8.1f ms\n", first.powershell_runs,
+                med(&Figures::powershell_ms));
+    std::printf("    overhead (total-package-PowerShell) %8.1f ms", overhead);
+    goal(overhead <= 300, "<= 300 ms");
+    std::printf("      of which tasklist runs (%d)        %8.1f ms\n", first.tasklist_runs,
+                med(&Figures::tasklist_ms));
+    std::printf("      engine before the package, tools out %5.1f ms\n", med(&Figures::before_ms));
+    std::printf("      engine after the package, tools out  %5.1f ms\n", med(&Figures::after_ms));
+    std::printf("    setup process CPU (RUSAGE_SELF)     %8.1f ms", cpu);
+    goal(cpu <= 50, "<= 50 ms");
+    std::printf("    exit noticed after                  %8.2f ms", notice);
+    goal(notice >= 0 && notice <= 10, "<= 10 ms");
 }
 
 } // namespace
@@ -185,7 +207,7 @@ int main(int argc, char** argv) {
         "PATH",
         (setup.shim.string() + ":" + setup.standins.string() + ":" + setup.original_path).c_str(),
         1);
-    ::setenv("BENCH_REAL_POWERSHELL", (setup.standins / "powershell.exe").c_str(), 1);
+    ::setenv("BENCH_REAL_DIR", setup.standins.c_str(), 1);
     ::setenv("BENCH_PACKAGE_SLEEP_MS", argv[6], 1);
 
     const std::string bytes = read_text(argv[3]);
@@ -198,18 +220,17 @@ int main(int argc, char** argv) {
         for (int i = 0; i < runs; ++i) {
             const Figures f = run_once(setup, package,
                                        (update ? "update-" : "fresh-") + std::to_string(i), update);
-            std::printf("  %s run %d: total %7.1f, package %7.1f, PowerShell %6.1f (%d), "
-                        "overhead %6.1f, CPU %5.1f, notice %5.2f ms; %s\n",
+            std::printf("  %s run %d: total %7.1f, package %7.1f, PowerShell %6.1f, "
+                        "overhead %6.1f (tasklist %5.1f), CPU %5.1f, notice %5.2f ms; %s\n",
                         update ? "update" : "fresh ", i + 1, f.total_ms, f.package_ms,
-                        f.powershell_ms, f.powershell_runs, f.overhead_ms, f.cpu_ms, f.notice_ms,
+                        f.powershell_ms, f.overhead_ms, f.tasklist_ms, f.cpu_ms, f.notice_ms,
                         f.outcome.c_str());
             ok = ok && (!update || f.outcome == "installed");
             figures.push_back(f);
         }
-        const bool met = summarise(update ? "Update that succeeds (judged)"
-                                          : "Fresh install, nothing installed (for comparison)",
-                                   figures, update);
-        (void)met;
+        summarise(update ? "Update that succeeds (judged)"
+                         : "Fresh install, nothing installed (for comparison)",
+                  figures, update);
     }
     if (!ok)
         std::printf("  WARNING: an update run did not succeed\n");

@@ -29,6 +29,9 @@ quietly() {
   rm -f "$log"
 }
 
+say "Fendrake Setup benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'); load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "  (figures only: never part of the tests' pass or fail)"
+
 say "Building (build/bench/standin, build/bench/large)"
 # The stand-ins are built exactly as the tests build them.
 quietly cmake -S bench -B "$out/standin" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -58,7 +61,7 @@ echo "  program: $program ($(stat -c %s "$program") bytes)"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 
-say "1. Writing the package: write step vs cp, 7 pairs, page cache warm"
+say "1. Writing the package: write step vs cp, 7 rounds, page cache warm"
 "$large/bench_write" "$package" "$scratch/write" 7 || echo "  (a run failed)"
 
 say "2. Peak private memory of 'Fendrake Setup.exe --auto' with the 146 MB package"

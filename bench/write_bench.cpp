@@ -2,41 +2,69 @@
 //
 // Method. This program carries the bench package (the stand-in package
 // padded with random bytes to 145,608,050 bytes) in its read-only data, as
-// the setup program does. The driver runs, in pairs, two processes that each
+// the setup program does. The driver runs, in rounds, processes that each
 // put the package into the same scratch folder on the same disk:
 //   - this program in child mode, which calls platform::write_file with
 //     embedded_package().bytes, exactly the pipeline's write step;
-//   - `cp <package file> <folder>`.
-// Both are timed the same way, by the driver, from start to reaped; the child
-// also reports the time of the write_file call alone. Before every run the
-// output file is unlinked, outside the timing, the same way for both, and its
-// size is checked afterwards. One unmeasured run of each comes first, so the
-// page cache holds this program's file and the package file. The order within
-// a pair alternates. Goal: median(write) <= 1.10 x median(cp).
+//   - `cp <package file> <folder>`;
+//   - a candidate write step (splice_write.cpp, not judged) in child mode: the
+//     same memory handed to the kernel with vmsplice and spliced into the
+//     file, copied inside the kernel as cp's copy_file_range is.
+// All are timed the same way, by the driver, from start to reaped; a child
+// also reports its call alone (time, minor faults, system time). Before every
+// run the output file is unlinked, outside the timing, the same way for all,
+// and its size is checked afterwards. One unmeasured run of each comes first,
+// so the page cache holds this program's file and the package file. The order
+// rotates from round to round. Goal: median(write) <= 1.10 x median(cp),
+// whole process against whole process. Last, a diagnostic: write_file a
+// second time in one process, when the package's pages are already mapped.
 //
-//   bench_write <package file> <scratch folder> <pairs>
-//   bench_write --child <output file> <timing file>     (child mode)
+//   bench_write <package file> <scratch folder> <rounds>
+//   bench_write --child <write|write-again|spliced> <output file> <figures file>
 #include "bench_common.h"
 
 #include "engine/install_pipeline.h"
 #include "platform/platform.h"
+#include "splice_write.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int child(const fs::path& output, const fs::path& timing) {
+struct Usage {
+    long minor_faults;
+    double system_ms;
+};
+
+Usage usage() {
+    rusage u;
+    ::getrusage(RUSAGE_SELF, &u);
+    return {u.ru_minflt, double(u.ru_stime.tv_sec) * 1e3 + double(u.ru_stime.tv_usec) / 1e3};
+}
+
+int child(const std::string& mode, const fs::path& output, const fs::path& figures) {
     const auto bytes = engine::embedded_package().bytes;
+    if (mode == "write-again") {
+        (void)platform::write_file(output, bytes);
+        ::unlink(output.c_str());
+    }
+    const Usage before = usage();
     const std::int64_t start = bench::now_ns();
-    const auto result = platform::write_file(output, bytes);
+    const bool ok =
+        (mode == "spliced" ? bench::write_file_spliced(output, bytes)
+                           : platform::write_file(output, bytes)) == platform::WriteResult::written;
     const std::int64_t end = bench::now_ns();
-    std::ofstream(timing) << (end - start) << "\n";
-    return result == platform::WriteResult::written ? 0 : 1;
+    const Usage after = usage();
+    std::ofstream(figures) << double(end - start) / 1e6 << " "
+                           << after.minor_faults - before.minor_faults << " "
+                           << after.system_ms - before.system_ms << "\n";
+    return ok ? 0 : 1;
 }
 
 std::uint64_t output_size(const fs::path& path) {
@@ -58,17 +86,28 @@ Run timed(const std::vector<std::string>& args, const fs::path& output, std::uin
     return {double(end - start) / 1e6, status == 0 && output_size(output) == size};
 }
 
+// What a child reported about its copy call.
+struct Call {
+    double ms = 0, faults = 0, system_ms = 0;
+};
+
+Call read_call(const fs::path& figures) {
+    Call call;
+    std::ifstream(figures) >> call.ms >> call.faults >> call.system_ms;
+    return call;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--child")
-        return child(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "--child")
+        return child(argv[2], argv[3], argv[4]);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: bench_write <package file> <scratch folder> <pairs>\n");
+        std::fprintf(stderr, "usage: bench_write <package file> <scratch folder> <rounds>\n");
         return 2;
     }
     const fs::path package = argv[1], scratch = argv[2];
-    const int pairs = std::stoi(argv[3]);
+    const int rounds = std::stoi(argv[3]);
     const std::uint64_t size = engine::embedded_package().bytes.size();
     if (output_size(package) != size) {
         std::fprintf(stderr, "the package file is not the built-in package's size\n");
@@ -76,46 +115,72 @@ int main(int argc, char** argv) {
     }
     fs::create_directories(scratch);
     const fs::path output = scratch / "Fendrake-Setup-2.9.0.exe";
-    const fs::path timing = scratch / "write-call-ns.txt";
+    const fs::path figures = scratch / "call.txt";
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const std::vector<std::string> write_args = {self, "--child", output.string(), timing.string()};
+    const auto child_args = [&](const char* mode) {
+        return std::vector<std::string>{self, "--child", mode, output.string(), figures.string()};
+    };
     const std::vector<std::string> cp_args = {"cp", package.string(), output.string()};
 
-    const auto read_call_ms = [&] {
-        double ns = 0;
-        std::ifstream(timing) >> ns;
-        return ns / 1e6;
+    // The judged write step, the candidate and cp, in rotating order.
+    struct Contender {
+        const char* label;
+        std::vector<std::string> args;
+        std::vector<double> process, call, faults, system;
     };
-
-    bool all_ok = timed(write_args, output, size).ok && timed(cp_args, output, size).ok;
-    std::vector<double> writes, copies, calls;
-    for (int i = 0; i < pairs; ++i) {
-        Run w, c;
-        if (i % 2 == 0) {
-            w = timed(write_args, output, size);
-            c = timed(cp_args, output, size);
-        } else {
-            c = timed(cp_args, output, size);
-            w = timed(write_args, output, size);
+    std::vector<Contender> contenders = {{"write_file", child_args("write"), {}, {}, {}, {}},
+                                         {"cp", cp_args, {}, {}, {}, {}},
+                                         {"spliced", child_args("spliced"), {}, {}, {}, {}}};
+    bool all_ok = true;
+    for (const Contender& c : contenders)
+        all_ok = timed(c.args, output, size).ok && all_ok;
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("  round %d:", round + 1);
+        for (std::size_t k = 0; k < contenders.size(); ++k) {
+            Contender& c = contenders[(k + std::size_t(round)) % contenders.size()];
+            const Run run = timed(c.args, output, size);
+            all_ok = all_ok && run.ok;
+            c.process.push_back(run.process_ms);
+            std::printf("  %s %6.1f ms", c.label, run.process_ms);
+            if (c.args.front() == "cp")
+                continue;
+            const Call call = read_call(figures);
+            c.call.push_back(call.ms);
+            c.faults.push_back(call.faults);
+            c.system.push_back(call.system_ms);
         }
-        all_ok = all_ok && w.ok && c.ok;
-        writes.push_back(w.process_ms);
-        copies.push_back(c.process_ms);
-        calls.push_back(read_call_ms());
-        std::printf("  pair %d: write %7.1f ms (write_file call %7.1f ms), cp %7.1f ms\n", i + 1,
-                    w.process_ms, calls.back(), c.process_ms);
+        std::printf("\n");
     }
-    ::unlink(output.c_str());
-    ::unlink(timing.c_str());
 
-    const double write_ms = bench::median(writes), cp_ms = bench::median(copies);
+    const Contender &write = contenders[0], &cp = contenders[1], &spliced = contenders[2];
+    const double write_ms = bench::median(write.process), cp_ms = bench::median(cp.process);
     const double ratio = write_ms / cp_ms;
     std::printf("  package size                          %llu bytes\n", (unsigned long long)size);
     std::printf("  write step, whole process (median)    %7.1f ms\n", write_ms);
-    std::printf("  write_file call alone (median)        %7.1f ms\n", bench::median(calls));
     std::printf("  cp of the package file (median)       %7.1f ms\n", cp_ms);
     std::printf("  ratio write / cp                      %7.3f   (goal <= 1.10: %s)\n", ratio,
                 bench::verdict(ratio <= 1.10));
+    std::printf("  diagnostics (medians):\n");
+    const auto show_call = [](const char* what, const Contender& c) {
+        std::printf("    %-48s %6.1f ms, %5.0f minor faults, %5.1f ms system\n", what,
+                    bench::median(c.call), bench::median(c.faults), bench::median(c.system));
+    };
+    show_call("write_file call alone:", write);
+    show_call("candidate vmsplice + splice call alone:", spliced);
+    std::printf("    %-48s %6.1f ms, ratio to cp %.3f\n",
+                "candidate, whole process:", bench::median(spliced.process),
+                bench::median(spliced.process) / cp_ms);
+    Contender again{"write_file again", child_args("write-again"), {}, {}, {}, {}};
+    for (int i = 0; i < 3; ++i) {
+        all_ok = timed(again.args, output, size).ok && all_ok;
+        const Call call = read_call(figures);
+        again.call.push_back(call.ms);
+        again.faults.push_back(call.faults);
+        again.system.push_back(call.system_ms);
+    }
+    show_call("write_file again, pages already mapped (3 runs):", again);
+    ::unlink(output.c_str());
+    ::unlink(figures.c_str());
     if (!all_ok)
         std::printf("  WARNING: a run failed or wrote the wrong size\n");
     return all_ok ? 0 : 1;
