@@ -6,10 +6,7 @@
 // put the package into the same scratch folder on the same disk:
 //   - this program in child mode, which calls platform::write_file with
 //     embedded_package().bytes, exactly the pipeline's write step;
-//   - `cp <package file> <folder>`;
-//   - a candidate write step (splice_write.cpp, not judged) in child mode: the
-//     same memory handed to the kernel with vmsplice and spliced into the
-//     file, copied inside the kernel as cp's copy_file_range is.
+//   - `cp <package file> <folder>`.
 // All are timed the same way, by the driver, from start to reaped; a child
 // also reports its call alone (time, minor faults, system time). Before every
 // run the output file is unlinked, outside the timing, the same way for all,
@@ -20,12 +17,11 @@
 // second time in one process, when the package's pages are already mapped.
 //
 //   bench_write <package file> <scratch folder> <rounds>
-//   bench_write --child <write|write-again|spliced> <output file> <figures file>
+//   bench_write --child <write|write-again> <output file> <figures file>
 #include "bench_common.h"
 
 #include "engine/install_pipeline.h"
 #include "platform/platform.h"
-#include "splice_write.h"
 
 #include <filesystem>
 #include <fstream>
@@ -56,9 +52,7 @@ int child(const std::string& mode, const fs::path& output, const fs::path& figur
     }
     const Usage before = usage();
     const std::int64_t start = bench::now_ns();
-    const bool ok =
-        (mode == "spliced" ? bench::write_file_spliced(output, bytes)
-                           : platform::write_file(output, bytes)) == platform::WriteResult::written;
+    const bool ok = platform::write_file(output, bytes) == platform::WriteResult::written;
     const std::int64_t end = bench::now_ns();
     const Usage after = usage();
     std::ofstream(figures) << double(end - start) / 1e6 << " "
@@ -122,15 +116,14 @@ int main(int argc, char** argv) {
     };
     const std::vector<std::string> cp_args = {"cp", package.string(), output.string()};
 
-    // The judged write step, the candidate and cp, in rotating order.
+    // The write step and cp, in rotating order.
     struct Contender {
         const char* label;
         std::vector<std::string> args;
         std::vector<double> process, call, faults, system;
     };
     std::vector<Contender> contenders = {{"write_file", child_args("write"), {}, {}, {}, {}},
-                                         {"cp", cp_args, {}, {}, {}, {}},
-                                         {"spliced", child_args("spliced"), {}, {}, {}, {}}};
+                                         {"cp", cp_args, {}, {}, {}, {}}};
     bool all_ok = true;
     for (const Contender& c : contenders)
         all_ok = timed(c.args, output, size).ok && all_ok;
@@ -152,7 +145,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
 
-    const Contender &write = contenders[0], &cp = contenders[1], &spliced = contenders[2];
+    const Contender &write = contenders[0], &cp = contenders[1];
     const double write_ms = bench::median(write.process), cp_ms = bench::median(cp.process);
     const double ratio = write_ms / cp_ms;
     std::printf("  package size                          %llu bytes\n", (unsigned long long)size);
@@ -166,10 +159,6 @@ int main(int argc, char** argv) {
                     bench::median(c.call), bench::median(c.faults), bench::median(c.system));
     };
     show_call("write_file call alone:", write);
-    show_call("candidate vmsplice + splice call alone:", spliced);
-    std::printf("    %-48s %6.1f ms, ratio to cp %.3f\n",
-                "candidate, whole process:", bench::median(spliced.process),
-                bench::median(spliced.process) / cp_ms);
     Contender again{"write_file again", child_args("write-again"), {}, {}, {}, {}};
     for (int i = 0; i < 3; ++i) {
         all_ok = timed(again.args, output, size).ok && all_ok;
