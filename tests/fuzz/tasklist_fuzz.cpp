@@ -1,5 +1,6 @@
 // Fuzzes the reading of tasklist's output against a plain reference of the
-// rules: lines end at LF (one CR before it dropped), fields split at ",",
+// rules: lines end at LF (one CR just before it dropped; a last line without
+// LF keeps a CR at its end), fields split at ",",
 // the first field names the product executable (ASCII case ignored), the
 // second is a 32-bit process id (optional "+") other than our own.
 #include "engine/running_product.h"
@@ -51,7 +52,8 @@ bool reference(std::string_view output, std::uint32_t own_pid) {
     while (!output.empty()) {
         const std::size_t end = output.find('\n');
         std::string_view line = output.substr(0, end);
-        if (line.ends_with('\r'))
+        // Only a CR that stands just before a LF belongs to the line end.
+        if (end != std::string_view::npos && line.ends_with('\r'))
             line.remove_suffix(1);
         lines.push_back(line);
         output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
