@@ -12,7 +12,8 @@ TEST(Tasklist, ReadsTheCsvLines) {
     } cases[] = {
         {"\"Fendrake Tweaks.exe\",\"1234\",\"Console\",\"1\",\"80,000 K\"\r\n", true},
         {"\"Fendrake Tweaks.exe\",\"1234\",\"Console\",\"1\",\"80,000 K\"\n", true},
-        {"\"Fendrake Tweaks.exe\",\"1234\"", true}, // last line without a line feed
+        {"\"Fendrake Tweaks.exe\",\"1234\"", true},  // last line without a line feed
+        {"\"Fendrake Tweaks.exe\",\"1234\r", false}, // a CR ends a line only before a LF
         {"\"FENDRAKE tweaks.EXE\",\"1234\",\"Console\"\r\n", true},
         {"INFO: No tasks are running which match the specified criteria.\r\n", false},
         {"", false},
