@@ -10,7 +10,8 @@ extern "C" const std::byte fendrake_package_end[];
 namespace engine {
 
 Package embedded_package() {
-    return {std::span(fendrake_package_begin, fendrake_package_end), FENDRAKE_EXPECTED_INSTALLED_SIZE};
+    return {std::span(fendrake_package_begin, fendrake_package_end),
+            FENDRAKE_EXPECTED_INSTALLED_SIZE};
 }
 
 InstallResult run_install(ProgressReporter& reporter) {
