@@ -67,7 +67,12 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package) {
     record_install_location(folder);
     reporter.report(0, names::stage_installing);
 
-    const fs::path package_file = platform::temp_folder() / names::temporary_package_file();
+    // Without a temporary folder there is nowhere to put the package: the
+    // current folder is never used in its place.
+    const auto temp = platform::temp_folder();
+    if (!temp)
+        return fail(names::package_not_written);
+    const fs::path package_file = *temp / names::temporary_package_file();
     switch (platform::write_file(package_file, package.bytes)) {
     case platform::WriteResult::written:
         break;

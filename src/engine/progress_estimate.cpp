@@ -1,6 +1,6 @@
 #include "engine/progress_estimate.h"
 
-#include "engine/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <charconv>

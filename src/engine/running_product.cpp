@@ -1,7 +1,7 @@
 #include "engine/running_product.h"
 
 #include "engine/names.h"
-#include "engine/text.h"
+#include "text/text.h"
 #include "platform/platform.h"
 
 #include <chrono>

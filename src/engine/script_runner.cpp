@@ -1,6 +1,6 @@
 #include "engine/script_runner.h"
 
-#include "engine/text.h"
+#include "text/text.h"
 #include "platform/platform.h"
 
 namespace engine {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    platform::prepare_process();
     const auto args = platform::command_line(argc, argv);
     if (entry::relaunch_if_named_like_product(args))
         return 0;

@@ -24,8 +24,11 @@ bool relaunch_if_named_like_product(const std::vector<platform::NativeString>& a
     if (!is_product_executable_name(platform::path_text(own->filename())))
         return false;
 
-    const auto folder = platform::temp_folder() /
-                        (names::relaunch_folder_prefix() + std::to_string(platform::process_id()));
+    const auto temp = platform::temp_folder();
+    if (!temp)
+        return false;
+    const auto folder =
+        *temp / (names::relaunch_folder_prefix() + std::to_string(platform::process_id()));
     const auto copy = folder / names::setup_executable();
     if (!platform::create_folders(folder) || !platform::copy_file_replacing(*own, copy))
         return false;

@@ -9,8 +9,8 @@ int run_unattended() {
     const auto outcome = engine::run_install(silent);
     // Replaced atomically: a caller watching for the file never reads a
     // half-written line. A failure to write is not reported anywhere.
-    platform::write_file_atomically(platform::temp_folder() / names::result_file(),
-                                    result_line(outcome));
+    if (const auto temp = platform::temp_folder())
+        platform::write_file_atomically(*temp / names::result_file(), result_line(outcome));
     return outcome ? 0 : 1;
 }
 

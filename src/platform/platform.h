@@ -18,6 +18,14 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+// --- Start-up -----------------------------------------------------------
+
+// Prepares the process before anything else runs, first thing in main. POSIX:
+// a write past a file-size limit fails as a write instead of killing the
+// process (SIGXFSZ ignored), and children's exits stay observable (SIGCHLD at
+// its default). Windows: DLLs load only from the system folder.
+void prepare_process();
+
 // --- Identity and environment -------------------------------------------
 
 // Full path of the running program's file, or nothing when it cannot be had.
@@ -31,8 +39,8 @@ std::uint32_t process_id();
 std::optional<fs::path> env_path(const char* name);
 
 // The user's temporary folder (GetTempPath2W, else GetTempPathW; on POSIX
-// $TMPDIR, else /tmp).
-fs::path temp_folder();
+// $TMPDIR, else /tmp); nothing when the system cannot say.
+std::optional<fs::path> temp_folder();
 
 // --- Paths as text ------------------------------------------------------
 
@@ -49,6 +57,19 @@ fs::path text_path(std::string_view utf8);
 // end of the path is not followed: a dangling one exists.
 bool exists(const fs::path& path);
 
+// What a path names, links followed: device and inode on POSIX, volume
+// serial number and file index on Windows. Two paths name the same file or
+// folder exactly when their identities are equal, however they are spelled
+// (letter case, 8.3 names, "..", links, junctions).
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Nothing when the path cannot be opened or queried.
+std::optional<FileIdentity> file_identity(const fs::path& path);
+
 // Creates the folder and any missing parents; an existing folder is fine.
 bool create_folders(const fs::path& folder);
 
@@ -61,13 +82,18 @@ bool copy_file_replacing(const fs::path& from, const fs::path& to);
 // one pass straight from the caller's memory. not_opened: nothing was changed
 // (on Linux a running executable cannot be opened, as a file in use cannot on
 // Windows); partly_written: the file was opened and may hold part of the
-// bytes. On POSIX the file is made runnable by whoever may read it (as every
-// file is on Windows), since the package is started right after it.
+// bytes. A link (symbolic link, junction or other reparse point) at the name
+// is removed first and never written through; if it cannot be removed the
+// result is not_opened. On POSIX the file is made runnable by whoever may
+// read it (as every file is on Windows), since the package is started right
+// after it.
 enum class WriteResult { written, not_opened, partly_written };
 WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes);
 
 // Writes a file atomically: a new file in the same folder, renamed over the
-// old one, so that a reader never sees it empty or half-written.
+// old one, so that a reader never sees it empty or half-written. When the
+// rename fails the old file is emptied and written in place instead, so an
+// earlier content never outlives a write that was asked for.
 bool write_file_atomically(const fs::path& path, std::string_view bytes);
 
 bool delete_file(const fs::path& path);

@@ -3,7 +3,7 @@
 // text (after the lossy UTF-8 reading the encoder applies to its input),
 // and the stand-in's Base64 decoder undoes the program's Base64 exactly.
 #include "encoded_command.h"
-#include "engine/text.h"
+#include "text/text.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 // space: the output is always valid UTF-8, agrees with an independent
 // decoder, is stable when decoded again, and trimming leaves no White_Space
 // at either end while removing nothing else.
-#include "engine/text.h"
+#include "text/text.h"
 #include "fuzz_support.h"
 
 namespace {

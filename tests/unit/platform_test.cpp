@@ -84,16 +84,16 @@ TEST(PlatformPaths, NativeBytesBecomeTextLossily) {
 TEST(PlatformIdentity, TemporaryFolderAndEnvironment) {
     {
         ScopedEnv tmpdir("TMPDIR", "/some/where");
-        EXPECT_EQ(platform::temp_folder(), "/some/where");
+        EXPECT_EQ(platform::temp_folder(), fs::path("/some/where"));
     }
     {
         ScopedEnv tmpdir("TMPDIR", "");
-        EXPECT_EQ(platform::temp_folder(), "/tmp");
+        EXPECT_EQ(platform::temp_folder(), fs::path("/tmp"));
         EXPECT_EQ(platform::env_path("TMPDIR"), std::nullopt);
     }
     {
         ScopedEnv tmpdir("TMPDIR", nullptr);
-        EXPECT_EQ(platform::temp_folder(), "/tmp");
+        EXPECT_EQ(platform::temp_folder(), fs::path("/tmp"));
     }
     const auto own = platform::own_executable_path();
     ASSERT_TRUE(own);

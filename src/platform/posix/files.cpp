@@ -20,6 +20,14 @@ bool exists(const fs::path& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+std::optional<FileIdentity> file_identity(const fs::path& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+}
+
 bool create_folders(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);

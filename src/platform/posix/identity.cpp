@@ -35,10 +35,10 @@ std::optional<fs::path> env_path(const char* name) {
     return fs::path(value);
 }
 
-fs::path temp_folder() {
+std::optional<fs::path> temp_folder() {
     if (auto folder = env_path("TMPDIR"))
         return *folder;
-    return "/tmp";
+    return fs::path("/tmp");
 }
 
 } // namespace platform

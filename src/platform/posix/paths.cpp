@@ -1,7 +1,7 @@
 // Native paths (bytes of any kind) as UTF-8 text and back.
 #include "platform/platform.h"
 
-#include "engine/text.h"
+#include "text/text.h"
 
 namespace platform {
 
