@@ -49,7 +49,8 @@ std::vector<std::string> split_output(const std::string& out, std::size_t count)
         if (e == std::string::npos)
             return items;
         // An item that printed nothing leaves the marker lines adjacent.
-        items.push_back(e < b + begin.size() ? "" : out.substr(b + begin.size(), e - b - begin.size()));
+        items.push_back(e < b + begin.size() ? ""
+                                             : out.substr(b + begin.size(), e - b - begin.size()));
     }
     return items;
 }
@@ -61,7 +62,8 @@ TEST(EncodedCommand, WriteOutputOfEachLiteralPrintsTheNameBack) {
     const std::string out = engine::run_powershell(batch_script(names.size(), [&](std::size_t i) {
         return "Write-Output " + engine::powershell_literal(names[i].text);
     }));
-    ASSERT_FALSE(out.empty()) << "PowerShell printed nothing: is pwsh on PATH as powershell.exe?";
+    ASSERT_FALSE(out.empty()) << "PowerShell printed nothing: it did not start (is pwsh on PATH as "
+                                 "powershell.exe?) or the script did not parse";
     const auto items = split_output(out, names.size());
     ASSERT_EQ(items.size(), names.size()) << out;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -74,7 +76,8 @@ TEST(EncodedCommand, WriteOutputOfEachLiteralPrintsTheNameBack) {
 // spelling. Backslashes become nested folders; names a Linux file name
 // cannot hold (too long) are left out.
 TEST(EncodedCommand, VersionScriptReadsTheFileAtExactlyItsPath) {
-    const fs::path root = fs::temp_directory_path() / ("fendrake-pwsh-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("fendrake-pwsh-" + std::to_string(::getpid()));
     fs::remove_all(root);
     std::vector<fs::path> files;
     std::vector<std::string> labels;

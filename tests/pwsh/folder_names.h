@@ -25,8 +25,8 @@ inline const std::vector<std::pair<std::string, std::string>> single_quotes = {
 // 4,000 characters (code points, some of them outside the BMP) cycling
 // through quotes, code and line breaks.
 inline std::string long_name() {
-    const std::vector<std::string> cycle = {
-        "a", "'", "\xE2\x80\x99", "$", "`", "\"", "\r\n", "(", "\xF0\x9F\xA6\x8E", ";", "#", " "};
+    const std::vector<std::string> cycle = {"a",    "'", "\xE2\x80\x99",     "$", "`", "\"",
+                                            "\r\n", "(", "\xF0\x9F\xA6\x8E", ";", "#", " "};
     std::string out;
     for (std::size_t i = 0; i < 4000; ++i)
         out += cycle[i % cycle.size()];
@@ -36,7 +36,8 @@ inline std::string long_name() {
 inline std::vector<FolderName> folder_names() {
     std::vector<FolderName> names = {
         {"plain", "D:\\Apps\\Fendrake Tweaks"},
-        {"apostrophe in a user name", "C:\\Users\\O\xE2\x80\x99" "Brien\\AppData\\Local\\Programs"},
+        {"apostrophe in a user name", "C:\\Users\\O\xE2\x80\x99"
+                                      "Brien\\AppData\\Local\\Programs"},
         {"quote, then code", "x'; Remove-Item -Recurse -Force C:\\ #"},
         {"typographic quote, then code", "x\xE2\x80\x99; Remove-Item ~ -Recurse; \xE2\x80\x98"},
         {"subexpression", "$(Remove-Item -Recurse -Force ~)"},
@@ -49,12 +50,16 @@ inline std::vector<FolderName> folder_names() {
         {"hash", "#"},
         {"block comment opener", "<# x"},
         {"double quote", "\""},
-        {"typographic double quotes", "\xE2\x80\x9C" "a" "\xE2\x80\x9D\xE2\x80\x9E"},
+        {"typographic double quotes", "\xE2\x80\x9C"
+                                      "a"
+                                      "\xE2\x80\x9D\xE2\x80\x9E"},
         {"CR", "a\rb"},
         {"LF", "a\nb"},
         {"CR LF at both ends", "\r\nab\r\n"},
         {"blanks at both ends", "  x  "},
-        {"NEL and line separator", "a\xC2\x85" "b\xE2\x80\xA8" "c"},
+        {"NEL and line separator", "a\xC2\x85"
+                                   "b\xE2\x80\xA8"
+                                   "c"},
         {"wildcards", "[a]*?"},
         // A lone surrogate (x, U+D800, y) of a Windows path, as the path's
         // text carries it.

@@ -10,7 +10,7 @@ param(
 . "$PSScriptRoot/support.ps1"
 
 $records = @(Read-Records $Printer 'random', $Count, $Seed)
-Test-That ($records.Count -eq $Count) "the printer gave $($records.Count) of $Count texts"
+Test-That ($records.Count -eq $Count) { "the printer gave $($records.Count) of $Count texts" }
 foreach ($record in $records) {
     $text, $literal = $record
     $parsed = Read-Script $literal
@@ -22,7 +22,10 @@ foreach ($record in $records) {
         $node = $statements[0].PipelineElements[0].Expression
     }
     Test-That ($parsed.Errors.Count -eq 0 -and (Test-Literal $node $text) -and
-        $node.Extent.Text -ceq $literal) "seed $Seed, text $(Show $text): literal $(Show $literal) reads as $(if ($node) { Show $node.Extent.Text } else { 'something else' }) $(Format-ParseErrors $parsed)"
+        $node.Extent.Text -ceq $literal) {
+        $read = if ($node) { Show $node.Extent.Text } else { 'something else' }
+        "seed $Seed, text $(Show $text): literal $(Show $literal) reads as $read $(Format-ParseErrors $parsed)"
+    }
 }
 
 Complete 'random literals'

@@ -14,20 +14,20 @@ $expected = @{
 
 function Test-Commands([string]$Kind, [string]$Text, [string]$Where) {
     $parsed = Read-Script $Text
-    Test-That ($parsed.Errors.Count -eq 0) "$Where`: $(Format-ParseErrors $parsed)"
+    Test-That ($parsed.Errors.Count -eq 0) { "$Where`: $(Format-ParseErrors $parsed)" }
     $commands = @($parsed.Ast.FindAll({ param($n) $n -is [CommandAst] }, $true))
     $names = @($commands | ForEach-Object { $_.GetCommandName() } | Sort-Object -Unique -CaseSensitive)
-    Test-That ((($names -join ',') -ceq (($expected[$Kind] | Sort-Object) -join ','))) "$Where`: calls $($names -join ', ')"
+    Test-That ((($names -join ',') -ceq (($expected[$Kind] | Sort-Object) -join ','))) { "$Where`: calls $($names -join ', ')" }
     foreach ($command in $commands) {
         $name = $command.GetCommandName()
-        Test-That ($command.InvocationOperator -eq [TokenKind]::Unknown) "$Where`: $name is not called by plain name"
+        Test-That ($command.InvocationOperator -eq [TokenKind]::Unknown) { "$Where`: $name is not called by plain name" }
         $bound = [StaticParameterBinder]::BindCommand($command, $true)
         foreach ($problem in $bound.BindingExceptions.GetEnumerator()) {
-            Test-That $false "$Where`: $name $($problem.Key): $($problem.Value.BindingException.Message)"
+            Test-That $false { "$Where`: $name $($problem.Key): $($problem.Value.BindingException.Message)" }
         }
     }
     $calls = @($parsed.Ast.FindAll({ param($n) $n -is [InvokeMemberExpressionAst] }, $true))
-    Test-That ($calls.Count -eq 0) "$Where`: calls methods $(($calls | ForEach-Object { $_.Extent.Text }) -join ', ')"
+    Test-That ($calls.Count -eq 0) { "$Where`: calls methods $(($calls | ForEach-Object { $_.Extent.Text }) -join ', ')" }
 }
 
 $records = @(Read-Records $Printer 'table')

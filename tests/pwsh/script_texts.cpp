@@ -64,9 +64,9 @@ std::string utf8(char32_t c) {
 std::string random_text(std::mt19937& rng) {
     static const std::vector<char32_t> favoured = {
         U'\'', U'\u2018', U'\u2019', U'\u201A', U'\u201B', U'$', U'`', U'\r', U'\n'};
-    static const std::vector<char32_t> some = {U'"', U'\u201C', U'\u201D', U'\u201E', U'(', U')',
-                                               U'{', U'}', U'@', U'#', U';', U' ', U'&', U'|',
-                                               U'<', U'>', U'\t', U'\u0085', U'\u2028', U'\uFFFD'};
+    static const std::vector<char32_t> some = {
+        U'"', U'\u201C', U'\u201D', U'\u201E', U'(', U')', U'{',  U'}',      U'@',      U'#',
+        U';', U' ',      U'&',      U'|',      U'<', U'>', U'\t', U'\u0085', U'\u2028', U'\uFFFD'};
     std::uniform_int_distribution<int> length(0, 48), kind(0, 99);
     std::string out;
     for (int n = length(rng); n > 0; --n) {

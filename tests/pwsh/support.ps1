@@ -5,6 +5,7 @@ Set-StrictMode -Version Latest
 $ErrorActionPreference = 'Stop'
 
 $script:Checks = 0
+$script:Failed = 0
 $script:Failures = [System.Collections.Generic.List[string]]::new()
 
 # Runs the printer and returns its records: one array of decoded fields per
@@ -20,31 +21,36 @@ function Read-Records([string]$Printer, [string[]]$Arguments) {
     }
 }
 
-# A text shown with its control characters escaped, cut when long.
+# A text shown quoted, cut when long, with its control characters escaped.
 function Show([string]$Text) {
-    $shown = ConvertTo-Json -Compress -InputObject $Text
-    if ($shown.Length -gt 160) { $shown = $shown.Substring(0, 160) + "… ($($Text.Length) chars)" }
-    $shown
+    $shown = if ($Text.Length -gt 120) { $Text.Substring(0, 120) } else { $Text }
+    $shown = [regex]::Replace($shown, '[\p{Cc}\u0085\u2028\u2029"\\]', {
+            param($m) '\u{0:x4}' -f [int][char]$m.Value })
+    if ($Text.Length -gt 120) { $shown += "… ($($Text.Length) characters)" }
+    '"' + $shown + '"'
 }
 
-function Test-That([bool]$Condition, [string]$What) {
+# Counts a check; the message (a script block, run only for the first
+# failures) says what went wrong.
+function Test-That([bool]$Condition, [scriptblock]$Message) {
     $script:Checks++
-    if (-not $Condition) { $script:Failures.Add($What) }
+    if (-not $Condition -and $script:Failures.Count -lt 20) { $script:Failures.Add((& $Message)) }
+    if (-not $Condition) { $script:Failed++ }
 }
 
 function Read-Script([string]$Text) {
     $tokens = $null
     $errors = $null
     $ast = [Parser]::ParseInput($Text, [ref]$tokens, [ref]$errors)
-    [pscustomobject]@{ Ast = $ast; Errors = @($errors) }
+    [pscustomobject]@{ Ast = $ast; Tokens = $tokens; Errors = @($errors) }
 }
 
 function Format-ParseErrors($Parsed) {
     ($Parsed.Errors | ForEach-Object { "$($_.ErrorId) at $($_.Extent.StartOffset)" }) -join '; '
 }
 
-# The node that stands as the argument of -Parameter of the one command named Command in
-# the tree, or $null.
+# The node that stands as the argument of -Parameter of the one command named
+# Command in the tree, or $null.
 function Find-Argument([Ast]$Tree, [string]$Command, [string]$Parameter) {
     $commands = @($Tree.FindAll({ param($n) $n -is [CommandAst] -and $n.GetCommandName() -eq $Command }, $true))
     if ($commands.Count -ne 1) { return $null }
@@ -64,15 +70,16 @@ function Test-Literal($Node, [string]$Value) {
     $Node.Value -ceq $Value
 }
 
-# Every node's type in tree order: two scripts that differ only in what their
-# literals hold have the same shape.
-function Get-Shape([Ast]$Tree) {
-    ($Tree.FindAll({ $true }, $true) | ForEach-Object { $_.GetType().Name }) -join ' '
+# The kinds of a parsed script's tokens in order: two scripts that differ only
+# in what their literals hold have the same shape.
+function Get-Shape($Parsed) {
+    $Parsed.Tokens.Kind -join ' '
 }
 
 function Complete([string]$Name) {
-    $failed = $script:Failures.Count
+    $failed = $script:Failed
     foreach ($failure in $script:Failures) { Write-Output "FAIL: $failure" }
+    if ($failed -gt $script:Failures.Count) { Write-Output "… and $($failed - $script:Failures.Count) more" }
     Write-Output "${Name}: $($script:Checks - $failed) passed, $failed failed"
     if ($failed -ne 0 -or $script:Checks -eq 0) { exit 1 }
     exit 0
