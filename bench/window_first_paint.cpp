@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
             break;
         usleep(2000);
     }
-    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
     kill(-child, SIGTERM);
     waitpid(child, &status, 0);
     if (!seen) {

@@ -25,8 +25,15 @@ TEST(Bridge, FallbackInfoIsTheCarriedVersionWithNoFolder) {
 
 TEST(Bridge, ProgressIsRoundedHalfAwayFromZeroAndSentAsAFloatingPointNumber) {
     const std::pair<double, const char*> cases[] = {
-        {96.5, "97.0"},  {0.5, "1.0"},   {-0.5, "-1.0"}, {42.0, "42.0"},  {0.0, "0.0"},
-        {100.0, "100.0"}, {96.49, "96.0"}, {2.5, "3.0"},  {99.999, "100.0"},
+        {96.5, "97.0"},
+        {0.5, "1.0"},
+        {-0.5, "-1.0"},
+        {42.0, "42.0"},
+        {0.0, "0.0"},
+        {100.0, "100.0"},
+        {96.49, "96.0"},
+        {2.5, "3.0"},
+        {99.999, "100.0"},
         {std::nan(""), "null"},
         {std::numeric_limits<double>::infinity(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},

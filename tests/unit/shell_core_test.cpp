@@ -70,8 +70,9 @@ TEST(ShellMessages, AnswersAreScriptsWithValidJson) {
               R"(window.__fendrakeShell.settle(7,true,{"a":[1,2.0]}))");
     EXPECT_EQ(shell::settle_script(8, shell::Answer("null")),
               "window.__fendrakeShell.settle(8,true,null)");
-    EXPECT_EQ(shell::settle_script(9, std::unexpected(std::string("Couldn\u2019t \"go\"</script>"))),
-              "window.__fendrakeShell.settle(9,false,\"Couldn\u2019t \\\"go\\\"</script>\")");
+    EXPECT_EQ(
+        shell::settle_script(9, std::unexpected(std::string("Couldn\u2019t \"go\"</script>"))),
+        "window.__fendrakeShell.settle(9,false,\"Couldn\u2019t \\\"go\\\"</script>\")");
     // A result that is not JSON never reaches the page as script.
     EXPECT_EQ(shell::settle_script(1, shell::Answer("1); alert(1")),
               R"(window.__fendrakeShell.settle(1,false,"the command's result is not JSON"))");
@@ -84,15 +85,32 @@ TEST(ShellMessages, AnswersAreScriptsWithValidJson) {
 }
 
 TEST(ShellAddress, OpensOnlyWebMailAndPhoneAddresses) {
-    for (const char* good : {"https://fendrake.com/terms", "http://fendrake.com", "HTTPS://X.TEST/a?b#c",
-                             "mailto:help@fendrake.com", "tel:+44123", "https://user@host:8080/p"})
+    for (const char* good :
+         {"https://fendrake.com/terms", "http://fendrake.com", "HTTPS://X.TEST/a?b#c",
+          "mailto:help@fendrake.com", "tel:+44123", "https://user@host:8080/p"})
         EXPECT_EQ(shell::check_address(good).value_or("refused"), good) << good;
-    const std::string bad[] = {
-        "file:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "/terms", "terms",
-        "//fendrake.com/terms", "https://exa mple.com/", std::string("https://x.test/\0a", 16),
-        "https://x.test/\n", "https://x.test/" + std::string(3000, 'a'), "", "https:", "https:/x",
-        "https://", "https://@/", "https://:80/", "mailto:", "https:\\\\x.test\\", "ftp://x.test/",
-        "https://fendrak\xc3\xa9.com/", "1http://x.test/", "ht tp://x.test/"};
+    const std::string bad[] = {"file:///etc/passwd",
+                               "javascript:alert(1)",
+                               "data:text/html,x",
+                               "/terms",
+                               "terms",
+                               "//fendrake.com/terms",
+                               "https://exa mple.com/",
+                               std::string("https://x.test/\0a", 16),
+                               "https://x.test/\n",
+                               "https://x.test/" + std::string(3000, 'a'),
+                               "",
+                               "https:",
+                               "https:/x",
+                               "https://",
+                               "https://@/",
+                               "https://:80/",
+                               "mailto:",
+                               "https:\\\\x.test\\",
+                               "ftp://x.test/",
+                               "https://fendrak\xc3\xa9.com/",
+                               "1http://x.test/",
+                               "ht tp://x.test/"};
     for (const std::string& address : bad) {
         const auto checked = shell::check_address(address);
         ASSERT_FALSE(checked) << address;
@@ -151,15 +169,15 @@ TEST(ShellCore, AnswersRequestsAndDeliversEventsInOrder) {
             .minimise = [] {},
             .close = [] {},
             .start_drag = [] {},
-            .open_address =
-                [&](const std::string& a) -> std::expected<void, std::string> {
+            .open_address = [&](const std::string& a) -> std::expected<void, std::string> {
                 fake.opened.push_back(a);
                 return {};
             },
         },
         {
             {"here", shell::Runs::window_thread, [] { return shell::Answer("[1]"); }, {}},
-            {"flood", shell::Runs::worker,
+            {"flood",
+             shell::Runs::worker,
              [] {
                  for (int i = 0; i < 20000; ++i)
                      shell::emit("seq", std::to_string(i));
@@ -176,7 +194,8 @@ TEST(ShellCore, AnswersRequestsAndDeliversEventsInOrder) {
     shell::core::receive("garbage");
     ASSERT_EQ(fake.scripts.size(), 6u);
     EXPECT_EQ(fake.scripts[0], "window.__fendrakeShell.settle(1,true,[1])");
-    EXPECT_EQ(fake.scripts[1], R"(window.__fendrakeShell.settle(2,false,"there is no command \"nope\""))");
+    EXPECT_EQ(fake.scripts[1],
+              R"(window.__fendrakeShell.settle(2,false,"there is no command \"nope\""))");
     EXPECT_EQ(fake.scripts[2], "window.__fendrakeShell.settle(3,true,null)");
     EXPECT_TRUE(fake.scripts[3].starts_with("window.__fendrakeShell.settle(4,false,"));
     EXPECT_EQ(fake.scripts[4], "window.__fendrakeShell.settle(5,true,null)");
@@ -195,7 +214,8 @@ TEST(ShellCore, AnswersRequestsAndDeliversEventsInOrder) {
     }
     ASSERT_EQ(fake.scripts.size(), 20001u);
     for (int i = 0; i < 20000; ++i)
-        ASSERT_EQ(fake.scripts[i], "window.__fendrakeShell.event(\"seq\"," + std::to_string(i) + ")");
+        ASSERT_EQ(fake.scripts[i],
+                  "window.__fendrakeShell.event(\"seq\"," + std::to_string(i) + ")");
 
     // Once the window has gone, dispatched work and events are dropped.
     shell::core::detach();
