@@ -96,6 +96,9 @@ namespace core {
 
 void attach(Window window, std::vector<Command> commands) {
     attached = std::make_unique<Attached>(Attached{std::move(window), std::move(commands)});
+    Queue& q = queue();
+    std::lock_guard hold(q.lock);
+    q.closed = false;
 }
 
 void detach() {
