@@ -144,6 +144,16 @@ near() { # near "r g b" R G B TOLERANCE
     (((r - $2) ** 2 <= $5 ** 2 && (g - $3) ** 2 <= $5 ** 2 && (b - $4) ** 2 <= $5 ** 2))
 }
 gold_at() { near "$(pixel "$1" "$2" "$3")" 248 187 51 30; }
+# The progress bar's first stretch (its gradient, under a moving sheen) is
+# gold at four of five points.
+bar_filled() {
+    local x r g b hits=0
+    for x in 166 178 190 202 214; do
+        read -r r g b <<<"$(pixel "$1" "$x" 444)"
+        ((r >= 200 && g >= 140 && g <= 235 && b <= 170)) && hits=$((hits + 1))
+    done
+    ((hits >= 4))
+}
 
 # Which step the page shows, from where its gold button is (window pixels):
 # start 408-460, done 428-480, error 462-514 (two-line sentence); busy has none.
@@ -246,7 +256,7 @@ click_at 255 434
 check "the install starts: the busy step" wait_for 5 step_is busy
 wait_for 10 test -s "$FENDRAKE_PACKAGE_LOG" && sleep 1.5
 shoot "$artifacts/2-busy.png"
-check "the busy step shows progress in gold" gold_at "$artifacts/2-busy.png" 165 445
+check "the busy step shows progress in gold" bar_filled "$artifacts/2-busy.png"
 check "the install ends on the done step" wait_for 40 step_is done
 sleep 0.8
 shoot "$artifacts/3-done.png"
