@@ -122,7 +122,8 @@ wait_for() { # wait_for SECONDS COMMAND...: true once the command is
     "$@"
 }
 
-window_id() { xdotool search --name '^Fendrake Setup$' 2>/dev/null | head -1; }
+# X calls are bounded: a stuck call fails its check instead of the whole tier.
+window_id() { timeout 5 xdotool search --name '^Fendrake Setup$' 2>/dev/null | head -1; }
 has_window() { [[ -n $(window_id) ]]; }
 map_state() { timeout 5 xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *Map State: //p'; }
 is_viewable() { [[ $(map_state "$win") == IsViewable ]]; }
@@ -134,7 +135,7 @@ ended() { [[ -s $status_file ]]; }
 package_running() { pgrep -f "$TMPDIR/Fendrake-Setup" >/dev/null; }
 exit_code() { cat "$status_file"; }
 
-shoot() { import -window "$win" "$1" 2>/dev/null; }
+shoot() { timeout 10 import -window "$win" "$1" 2>/dev/null; }
 pixel() { # pixel FILE X Y -> "r g b"
     convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
 }
