@@ -30,7 +30,7 @@ int main() {
          {"own-script", "own-style", "style-attribute-blocked", "injected-style-attribute-blocked",
           "injected-script-blocked", "unknown-command-refused", "still-answering",
           "survived-bad-messages", "bad-addresses-refused", "https-address-opened",
-          "flood-in-order", "finished"})
+          "flood-in-order", "new-window-refused", "navigation-refused", "finished"})
         commands.push_back(report(check));
     commands.push_back({"flood", shell::Runs::worker,
                         [] {

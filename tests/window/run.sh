@@ -282,6 +282,12 @@ echo "#   panel difference from the page tier's install start: fresh $fresh_gap,
 check "the update's start step differs where the fresh one matched (\"Update Fendrake\")" \
     awk -v f="$fresh_gap" -v u="$update_gap" 'BEGIN { exit !(f != "" && u != "" && u > f + 0.01) }'
 
+viewable_windows() { xwininfo -root -children | grep -c '' ; }
+before=$(viewable_windows)
+xdotool mousemove --window "$win" 380 300 click 3
+sleep 0.5
+check "a right click opens no menu" test "$(viewable_windows)" = "$before"
+xdotool key Escape
 : >"$work/opened.log"
 click_at 410 504 # the "Terms" link
 check "the Terms link goes to the default handler" \
@@ -339,15 +345,16 @@ started+=("$!")
 wait_for 20 has_window
 win=$(window_id)
 shown=no
-while [[ ! -s $area/probe.exit ]] && ((SECONDS < 400)); do
+probe_until=$((SECONDS + 60))
+while [[ ! -s $area/probe.exit ]] && ((SECONDS < probe_until)); do
     [[ $(map_state "$win") == IsViewable ]] && shown=yes
     sleep 0.1
 done
 check "a page that never asks leaves the window hidden" test "$shown" = no
-check "the probe ends with 0" test "$(cat "$area/probe.exit")" = 0
+check "the probe ends with 0" test "$(cat "$area/probe.exit" 2>/dev/null)" = 0
 for line in own-script own-style style-attribute-blocked injected-style-attribute-blocked \
     injected-script-blocked unknown-command-refused survived-bad-messages bad-addresses-refused \
-    https-address-opened flood-in-order finished; do
+    https-address-opened flood-in-order new-window-refused navigation-refused finished; do
     check "probe: $line" grep -qx "$line" "$area/probe.out"
 done
 check "only the allowed address reached the default handler" \
