@@ -10,6 +10,7 @@ cd "$(dirname "$0")"
 APT_PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
   libbrotli-dev brotli libssl-dev chromium imagemagick
+  libwebkit2gtk-4.1-dev nlohmann-json3-dev xvfb xdotool x11-utils
 )
 
 ensure_packages() {
