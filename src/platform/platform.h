@@ -70,6 +70,11 @@ struct FileIdentity {
 // Nothing when the path cannot be opened or queried.
 std::optional<FileIdentity> file_identity(const fs::path& path);
 
+// The absolute path of what a path names with every link, junction and ".."
+// resolved (realpath; GetFinalPathNameByHandleW). Nothing when it cannot be
+// opened.
+std::optional<fs::path> final_path(const fs::path& path);
+
 // Creates the folder and any missing parents; an existing folder is fine.
 bool create_folders(const fs::path& folder);
 
