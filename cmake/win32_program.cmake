@@ -11,3 +11,4 @@ target_sources(fendrake_setup PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/resources.rc)
 set_target_properties(fendrake_setup PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(fendrake_setup PRIVATE -municode)
 target_link_libraries(fendrake_platform PUBLIC shell32)
+target_link_options(fendrake_setup PRIVATE -s) # symbols stay in the build, not in what ships

@@ -19,8 +19,9 @@ target_compile_options(gtest_main PRIVATE -w)
 
 # One Wine prefix per run, made by the first test and shared by the rest.
 set(FENDRAKE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+# A home of its own: Wine links the prefix's Desktop and Documents to $HOME.
 set(FENDRAKE_WINE_ENVIRONMENT WINEPREFIX=${FENDRAKE_WINE_PREFIX} WINEDEBUG=-all
-    "WINEDLLOVERRIDES=mscoree,mshtml=")
+    HOME=${CMAKE_BINARY_DIR}/wine/home WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d)
 set(standins "")
 if(TARGET powershell_standin AND TARGET tasklist_standin)
   set(standins $<TARGET_FILE:powershell_standin> $<TARGET_FILE:tasklist_standin>)

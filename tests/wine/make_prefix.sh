@@ -7,11 +7,12 @@
 # files on disk for those two names.
 set -euo pipefail
 wine=$1 wineserver=$2 prefix=$3 powershell=${4:-} tasklist=${5:-}
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d
+export HOME=${HOME:-$(dirname "$prefix")/home}
 
 "$wineserver" -k 2>/dev/null || true
 rm -rf "$prefix"
-mkdir -p "$(dirname "$prefix")"
+mkdir -p "$(dirname "$prefix")" "$HOME"
 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w
 system=$prefix/drive_c/windows/system32

@@ -31,6 +31,34 @@ std::optional<FileIdentity> file_identity(const fs::path& path) {
                         (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+std::optional<fs::path> final_path(const fs::path& path) {
+    const UniqueHandle file(CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file)
+        return std::nullopt;
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(file.get(), buffer.data(), DWORD(buffer.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0)
+            return std::nullopt;
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(n);
+    }
+    // The answer comes in the long-path form: "\\?\C:\..." or
+    // "\\?\UNC\server\share\...".
+    const std::wstring_view unc = L"\\\\?\\UNC\\", local = L"\\\\?\\";
+    if (buffer.starts_with(unc))
+        return fs::path(L"\\\\" + buffer.substr(unc.size()));
+    if (buffer.starts_with(local))
+        return fs::path(buffer.substr(local.size()));
+    return fs::path(std::move(buffer));
+}
+
 bool create_folders(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);

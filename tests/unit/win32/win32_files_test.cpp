@@ -180,6 +180,17 @@ TEST(Win32Files, IdentityIsTheSameHoweverThePathIsSpelled) {
 
     ASSERT_NE(fixtures::make_junction(scratch / L"link", folder), fixtures::Link::none);
     EXPECT_EQ(platform::file_identity(scratch / L"link"), identity);
+
+    // The final path resolves links and "..", and is an ordinary DOS path.
+    const auto final_folder = platform::final_path(folder);
+    ASSERT_TRUE(final_folder);
+    EXPECT_FALSE(final_folder->native().starts_with(L"\\\\?\\")) << *final_folder;
+    EXPECT_EQ(platform::file_identity(*final_folder), identity);
+    EXPECT_EQ(platform::final_path(scratch / L"link"), final_folder);
+    EXPECT_EQ(
+        platform::final_path(scratch / L"Programs" / L".." / L"Programs" / L"FendrakeTweaksFolder"),
+        final_folder);
+    EXPECT_FALSE(platform::final_path(scratch / L"missing"));
     EXPECT_NE(platform::file_identity(scratch / L"Programs"), identity);
     EXPECT_FALSE(platform::file_identity(scratch / L"missing"));
 }
