@@ -331,7 +331,15 @@ case_quoted_user_folder() {
         "TMP=$user\\AppData\\Local\\Temp" -- "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
     check_eq "exit code" 0 "$CODE"
     check_eq "result" "ok $folder" "$(cat "$u_user/AppData/Local/Temp/fendrake-setup-result.txt")"
-    check_installed "$folder" "$u_user/AppData/Local/Programs/$NAME"
+    local unix="$u_user/AppData/Local/Programs/$NAME"
+    cmp -s "$unix/$NAME.exe" "$PRODUCT_EXE" || fail "the installed executable is not the demo product"
+    [ -f "$unix/Uninstall $NAME.exe" ] || fail "no uninstaller in $unix"
+    # "reg query" prints through the console's code page, which turns U+2019
+    # into "'"; an export is UTF-16.
+    wine_ reg export "$PRODUCT_KEY" "$(win_path "$WORK")\\product.reg" /y >/dev/null
+    local escaped=${folder//\\/\\\\}
+    iconv -f UTF-16 -t UTF-8 "$WORK/product.reg" | tr -d '\r' |
+        grep -qxF "\"InstallLocation\"=\"$escaped\"" || fail "InstallLocation is not $folder"
     rm -rf "$u_user"
 }
 
