@@ -10,6 +10,7 @@ cd "$(dirname "$0")"
 APT_PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
   libbrotli-dev brotli libssl-dev chromium imagemagick
+  g++-mingw-w64-x86-64-posix wine wine64 nsis
 )
 
 ensure_packages() {
@@ -80,6 +81,9 @@ case "${1:-}" in
     # The unit tier again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build linux-sanitize --target unit_tests
     ctest --preset linux-sanitize
+    # The Windows program, cross-built, with its unit and Wine tiers under Wine.
+    build windows
+    ctest --preset windows
     ;;
   bench)
     ensure_packages

@@ -22,7 +22,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Unicode Win32 API throughout; Windows 8 and later (SetDefaultDllDirectories,
 # PROC_THREAD_ATTRIBUTE_HANDLE_LIST).
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0602)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Unused functions and data are dropped, which keeps the program small.
+add_compile_options(-ffunction-sections -fdata-sections)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
 
 # Test programs run under Wine.
 find_program(FENDRAKE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
