@@ -53,16 +53,24 @@ wine_() { "$WINE" "$@"; }
 
 unix_path() { wine_ winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
-# Paths of this prefix's user, found once by "prepare".
+# Starts the prefix's server and its system programs from a program with no
+# output of its own: they outlive the program that started them, and must
+# not hold the test's output open after it ends.
+start_server() {
+    wine_ cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# Paths of this prefix's user, found once by "prepare"; and a server ready.
 load_paths() {
     # shellcheck source=/dev/null
     source "$WORK/paths.env"
+    start_server
 }
 
 # ---------------------------------------------------------------- helpers
 
 reg_values() { # key -> "Name|TYPE|data" lines, sorted
-    wine_ reg query "$1" 2>/dev/null | tr -d '\r' |
+    { wine_ reg query "$1" 2>/dev/null || true; } | tr -d '\r' |
         sed -n 's/^    \([^ ].*\)    \(REG_[A-Z_]*\)    \(.*\)$/\1|\2|\3/p; s/^    \([^ ].*\)    \(REG_[A-Z_]*\)$/\1|\2|/p' |
         sort
 }
@@ -177,11 +185,9 @@ case_prepare() {
     "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WORK"
     mkdir -p "$WORK/home"
-    wine_ wineboot -i >/dev/null 2>&1 || fail "wineboot -i"
+    wine_ wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot -i"
     "$WINESERVER" -w
-    # One server for all the cases' short runs (each new one costs seconds);
-    # it ends a minute after its last program, or with the cleanup case.
-    "$WINESERVER" -p 60
+    start_server
 
     local local_app_data app_data profile work_win
     local_app_data=$(wine_ cmd /c echo %LOCALAPPDATA% | tr -d '\r')
