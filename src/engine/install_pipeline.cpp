@@ -6,6 +6,7 @@
 #include "engine/progress_estimate.h"
 #include "engine/running_product.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,10 +22,14 @@ std::unexpected<std::string> fail(std::string_view sentence) {
     return std::unexpected(std::string(sentence));
 }
 
-std::string unfinished_sentence(const std::string& version) {
+// The sentence quotes only the version's first line: it is shown on one line
+// and the result file promises exactly one.
+std::string unfinished_sentence(std::string_view version) {
+    version = version.substr(0, version.find_first_of("\r\n"));
+    const std::string shown = text::trim_white_space(version);
     std::string sentence(names::install_unfinished);
-    if (!version.empty())
-        sentence += std::string(names::you_still_have) + version + ")";
+    if (!shown.empty())
+        sentence += std::string(names::you_still_have) + shown + ")";
     return sentence + std::string(names::close_and_retry);
 }
 
@@ -47,12 +52,33 @@ PackageOutcome follow_package(const WaitForExit& wait_for_exit,
     return {*exit_code, shown};
 }
 
+bool is_or_lies_within(const fs::path& installed, const fs::path& legacy) {
+    // By identity, not by spelling: letter case, "..", short names, links
+    // and junctions can all name the legacy folder. Where either cannot be
+    // opened the answer is yes, so nothing is deleted on a doubt.
+    const auto legacy_id = platform::file_identity(legacy);
+    const auto real = platform::final_path(installed);
+    if (!legacy_id || !real)
+        return true;
+    fs::path folder = *real;
+    for (;;) {
+        if (platform::file_identity(folder) == legacy_id)
+            return true;
+        fs::path parent = folder.parent_path();
+        if (parent.empty() || parent == folder)
+            return false;
+        folder = std::move(parent);
+    }
+}
+
 void remove_legacy_copy(const fs::path& installed) {
     const fs::path legacy = legacy_install_folder();
     if (same_path(legacy, installed))
         return;
-    if (platform::exists(legacy / names::product_executable()) &&
-        platform::exists(legacy / names::uninstaller()))
+    if (!platform::exists(legacy / names::product_executable()) ||
+        !platform::exists(legacy / names::uninstaller()))
+        return;
+    if (!is_or_lies_within(installed, legacy))
         platform::delete_tree(legacy);
 }
 
@@ -110,11 +136,7 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package) {
         return fail(unfinished_sentence(version));
 
     remove_legacy_copy(folder);
-    {
-        auto& slot = last_install_folder();
-        std::lock_guard guard(slot.lock);
-        slot.folder = folder;
-    }
+    store_last_install_folder(folder);
     reporter.report(100, names::stage_done);
     return folder;
 }

@@ -52,8 +52,13 @@ struct PackageOutcome {
 PackageOutcome follow_package(const WaitForExit& wait_for_exit,
                               const std::function<double()>& estimate, ProgressReporter& reporter);
 
-// Deletes the legacy folder when it holds a complete older copy and is not
-// the folder just installed to. Links inside it are removed, not followed.
+// True when the install folder is the legacy folder, or lies inside it, by
+// file identity; also when either cannot be opened.
+bool is_or_lies_within(const std::filesystem::path& installed, const std::filesystem::path& legacy);
+
+// Deletes the legacy folder when it holds a complete older copy and deleting
+// it cannot touch the folder just installed to. Links inside it are removed,
+// not followed.
 void remove_legacy_copy(const std::filesystem::path& installed);
 
 } // namespace engine

@@ -1,19 +1,25 @@
 // The folder of this process's last successful install, read by the launch.
+// A process-wide slot behind one lock: empty at start, filled by each
+// successful install, never cleared by the program.
 #pragma once
 
 #include <filesystem>
-#include <mutex>
+#include <functional>
 #include <optional>
 
 namespace engine {
 
-struct LastInstallFolder {
-    std::mutex lock;
-    std::optional<std::filesystem::path> folder;
-};
+// Replaces the slot's content with the folder.
+void store_last_install_folder(const std::filesystem::path& folder);
 
-// The process-wide slot: empty at start, filled by each successful install,
-// never cleared.
-LastInstallFolder& last_install_folder();
+// What the slot holds now.
+std::optional<std::filesystem::path> read_last_install_folder();
+
+// The slot's folder; when it is empty, what `lookup` answers, asked while
+// the lock is held so that an install finishing meanwhile waits for it.
+std::filesystem::path last_install_folder_or(const std::function<std::filesystem::path()>& lookup);
+
+// Empties the slot. Only tests need this: the program never clears it.
+void forget_last_install_folder();
 
 } // namespace engine

@@ -1,8 +1,8 @@
 #include "engine/running_product.h"
 
 #include "engine/names.h"
-#include "text/text.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "engine/script_runner.h"
 
-#include "text/text.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 namespace engine {
 

@@ -49,7 +49,7 @@ TEST(Launch, TheLastInstallFolderIsUsedWithoutALookup) {
     install_demo_product(box.root / "installed");
     box.add_uninstall_entry("Fendrake Tweaks 2.9.0");
     box.set_install_location((box.root / "elsewhere").string());
-    last_install_folder().folder = box.root / "installed";
+    store_last_install_folder(box.root / "installed");
     ASSERT_TRUE(launch_product().has_value());
     EXPECT_TRUE(box.scripts().empty());
     EXPECT_TRUE(product_starts());
@@ -59,7 +59,7 @@ TEST(Launch, WithoutAnInstallTheFolderIsLookedUp) {
     Sandbox box;
     Quit quit;
     fs::create_directories(quit_signal_path().parent_path());
-    last_install_folder().folder.reset();
+    forget_last_install_folder();
     install_demo_product(box.root / "apps");
     box.add_uninstall_entry("Fendrake Tweaks 2.9.0");
     box.set_install_location((box.root / "apps").string());
@@ -70,7 +70,7 @@ TEST(Launch, WithoutAnInstallTheFolderIsLookedUp) {
 
 TEST(Launch, AMissingExecutableGivesTheSentenceAndStartsNothing) {
     Sandbox box;
-    last_install_folder().folder = box.root / "gone";
+    store_last_install_folder(box.root / "gone");
     const auto launched = launch_product();
     ASSERT_FALSE(launched.has_value());
     EXPECT_EQ(launched.error(), "Couldn\u2019t open Fendrake. Open it from the Start menu.");

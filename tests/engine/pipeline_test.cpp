@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -82,7 +83,7 @@ TEST(Pipeline, FreshInstallFollowsTheFolderAndSucceeds) {
     EXPECT_EQ(r[r.size() - 2].first, polls.back()); // "Checking…" keeps the last percentage
 
     EXPECT_FALSE(fs::exists(in.package_file()));
-    EXPECT_EQ(last_install_folder().folder, in.box.default_folder());
+    EXPECT_EQ(read_last_install_folder(), in.box.default_folder());
     EXPECT_EQ(in.box.install_location(), in.box.default_folder().string());
 }
 
@@ -174,6 +175,8 @@ TEST(Pipeline, TheOutcomeFollowsExitCodeAndVersion) {
         {"0", "2.8.4", unfinished + " (you still have 2.8.4)" + retry},
         {"2", nullptr, unfinished + retry},
         {"1", "2.9.0.0", unfinished + " (you still have 2.9.0.0)" + retry},
+        // Only the first line of a version of several lines is quoted.
+        {"0", "2.8.4\r\n2.8.4.1", unfinished + " (you still have 2.8.4)" + retry},
     };
     for (const auto& c : cases) {
         Install in;
@@ -182,15 +185,15 @@ TEST(Pipeline, TheOutcomeFollowsExitCodeAndVersion) {
             setenv("FENDRAKE_PACKAGE_VERSION", c.version, 1);
         else
             setenv("FENDRAKE_PACKAGE_NO_EXE", "1", 1);
-        last_install_folder().folder.reset();
+        forget_last_install_folder();
         const auto result = in.run();
         if (c.error.empty()) {
             EXPECT_TRUE(result.has_value()) << c.version;
-            EXPECT_EQ(last_install_folder().folder, in.box.default_folder());
+            EXPECT_EQ(read_last_install_folder(), in.box.default_folder());
         } else {
             ASSERT_FALSE(result.has_value()) << c.version;
             EXPECT_EQ(result.error(), c.error);
-            EXPECT_FALSE(last_install_folder().folder.has_value());
+            EXPECT_FALSE(read_last_install_folder().has_value());
             EXPECT_EQ(in.stages().back(), "Checking\u2026"); // no final report after a failure
         }
         EXPECT_FALSE(fs::exists(in.package_file()));
@@ -219,27 +222,93 @@ TEST(Pipeline, APackageThatCannotStartLeavesItsFile) {
     EXPECT_TRUE(fs::exists(in.package_file()));
 }
 
-TEST(Pipeline, ACompleteLegacyCopyIsRemovedWithoutFollowingLinks) {
-    Install in;
-    const fs::path legacy = in.box.legacy_folder();
-    const fs::path elsewhere = in.box.root / "precious";
-    fs::create_directories(elsewhere / "sub");
-    write_file(elsewhere / "a.txt", "keep");
-    write_file(elsewhere / "sub" / "b.txt", "keep");
-    place_product(legacy);
-    write_file(legacy / "Uninstall Fendrake Tweaks.exe", "u");
-    fs::create_directory_symlink(elsewhere, legacy / "link");
-    ASSERT_TRUE(in.run().has_value());
-    EXPECT_FALSE(fs::exists(fs::symlink_status(legacy)));
-    EXPECT_EQ(read_file(elsewhere / "a.txt"), "keep");
-    EXPECT_EQ(read_file(elsewhere / "sub" / "b.txt"), "keep");
-}
-
-TEST(Pipeline, AnIncompleteLegacyCopyIsKept) {
-    Install in;
-    place_product(in.box.legacy_folder()); // no uninstaller beside it
-    ASSERT_TRUE(in.run().has_value());
-    EXPECT_TRUE(fs::exists(in.box.legacy_folder() / "Fendrake Tweaks.exe"));
+TEST(Pipeline, LegacyRemovalNeverTouchesTheInstall) {
+    // Each row arranges the legacy folder L (a complete stale copy unless the
+    // row says otherwise) and names the folder F that the registry records
+    // (empty: none, so F is the default folder). After a success the
+    // installed executable must still be there, however F and L are spelled.
+    const struct {
+        const char* name;
+        std::function<fs::path(const Sandbox&)> recorded;
+        std::function<void(const Sandbox&)> arrange;
+        bool legacy_removed;
+    } rows[] = {
+        {"a complete stale copy", {}, {}, true},
+        {"an incomplete stale copy",
+         {},
+         [](const Sandbox& box) {
+             fs::remove(box.legacy_folder() / "Uninstall Fendrake Tweaks.exe");
+         },
+         false},
+        {"L spelled with ..",
+         [](const Sandbox& box) {
+             fs::create_directories(box.local_app_data / "Programs" / "Apps");
+             return box.local_app_data / "Programs" / "Apps" / ".." / "Fendrake";
+         },
+         {},
+         false},
+        {"F inside L",
+         [](const Sandbox& box) { return box.legacy_folder() / "Fendrake Tweaks"; },
+         {},
+         false},
+        {"F a link to L",
+         [](const Sandbox& box) {
+             fs::create_directory_symlink(box.legacy_folder(), box.root / "linked");
+             return box.root / "linked";
+         },
+         {},
+         false},
+        {"F a link elsewhere",
+         [](const Sandbox& box) {
+             fs::create_directories(box.root / "real");
+             fs::create_directory_symlink(box.root / "real", box.root / "via");
+             return box.root / "via";
+         },
+         {},
+         true},
+        {"a link inside L",
+         {},
+         [](const Sandbox& box) {
+             fs::create_directories(box.root / "precious" / "sub");
+             write_file(box.root / "precious" / "sub" / "b.txt", "keep");
+             fs::create_directory_symlink(box.root / "precious", box.legacy_folder() / "link");
+         },
+         true},
+        {"L a link to a complete copy",
+         {},
+         [](const Sandbox& box) {
+             fs::rename(box.legacy_folder(), box.root / "old");
+             fs::create_directory_symlink(box.root / "old", box.legacy_folder());
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        Install in;
+        const Sandbox& box = in.box;
+        place_product(box.legacy_folder(), "2.8.4");
+        write_file(box.legacy_folder() / "Uninstall Fendrake Tweaks.exe", "u");
+        if (row.arrange)
+            row.arrange(box);
+        fs::path expected = box.default_folder();
+        if (row.recorded) {
+            expected = row.recorded(box);
+            place_product(expected, "2.8.4");
+            in.box.add_uninstall_entry("Fendrake Tweaks 2.8.4");
+            in.box.set_install_location(expected.string());
+        }
+        const auto result = in.run();
+        ASSERT_TRUE(result.has_value()) << row.name << ": " << result.error();
+        EXPECT_EQ(*result, expected) << row.name;
+        EXPECT_TRUE(fs::exists(expected / "Fendrake Tweaks.exe")) << row.name;
+        EXPECT_EQ(!fs::exists(fs::symlink_status(box.legacy_folder())), row.legacy_removed)
+            << row.name;
+        if (fs::exists(box.root / "precious")) {
+            EXPECT_EQ(read_file(box.root / "precious" / "sub" / "b.txt"), "keep") << row.name;
+        }
+        if (fs::exists(box.root / "old")) {
+            EXPECT_TRUE(fs::exists(box.root / "old" / "Uninstall Fendrake Tweaks.exe")) << row.name;
+        }
+    }
 }
 
 TEST(Pipeline, TheLegacyFolderIsKeptWhenItIsTheInstallFolder) {
@@ -248,6 +317,7 @@ TEST(Pipeline, TheLegacyFolderIsKeptWhenItIsTheInstallFolder) {
     write_file(box.legacy_folder() / "Uninstall Fendrake Tweaks.exe", "u");
     remove_legacy_copy(box.legacy_folder().string() + "/");
     EXPECT_TRUE(fs::exists(box.legacy_folder() / "Fendrake Tweaks.exe"));
+    place_product(box.default_folder());
     remove_legacy_copy(box.default_folder());
     EXPECT_FALSE(fs::exists(box.legacy_folder()));
 }

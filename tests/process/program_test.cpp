@@ -79,9 +79,16 @@ struct User {
     fs::path result_file() const { return temp / "fendrake-setup-result.txt"; }
     fs::path installed() const { return local_app_data / "Programs" / "Fendrake Tweaks"; }
 
-    // Starts the program with its output going to files; waits unless told not to.
-    Finished run(const fs::path& program, const std::vector<std::string>& args, bool wait = true) {
+    // Starts the program with its output going to files; waits unless told
+    // not to. `shell_setup`, when given, runs in a shell that then becomes
+    // the program, to start it under limits or signal dispositions.
+    Finished run(const fs::path& program, const std::vector<std::string>& args, bool wait = true,
+                 const std::string& shell_setup = {}) {
+        const std::string wrapper = shell_setup + "; exec \"$0\" \"$@\"";
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        if (!shell_setup.empty())
+            argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                    const_cast<char*>(wrapper.c_str()), const_cast<char*>(program.c_str())};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -97,8 +104,7 @@ struct User {
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         Finished r;
-        EXPECT_EQ(posix_spawn(&r.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()),
-                  0);
+        EXPECT_EQ(posix_spawn(&r.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (!wait)
             return children.push_back(r.pid), r;
@@ -259,4 +265,51 @@ TEST(Program, AnUnwritableResultFileLeavesTheExitCodeRight) {
     user.start_product(/*never_quit=*/true);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(user.run(user.program("Fendrake Setup.exe"), {"--auto"}).exit_code, 1);
+}
+
+TEST(Program, APlantedLinkAtThePackageNameIsNeverWrittenThrough) {
+    User user;
+    const fs::path document = user.root / "document.txt";
+    write_file(document, "the user's own words");
+    fs::permissions(document, fs::perms(0644));
+    fs::create_symlink(document, user.temp / "Fendrake-Setup-2.9.0.exe");
+    const Finished r = user.run(user.program("Fendrake Setup.exe"), {"--auto"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(user.result_file()), "ok " + user.installed().string());
+    EXPECT_EQ(read_file(document), "the user's own words");
+    EXPECT_EQ(fs::status(document).permissions(), fs::perms(0644));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(user.temp / "Fendrake-Setup-2.9.0.exe")));
+}
+
+TEST(Program, HostileStartConditionsStillEndWithAResult) {
+    // A file-size limit (1 MiB, below the package's size) must fail the
+    // write, not kill the program; a parent that ignores SIGCHLD must not
+    // hide the package's exit.
+    {
+        User user;
+        const Finished r =
+            user.run(user.program("Fendrake Setup.exe"), {"--auto"}, true, "ulimit -f 1024");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(read_file(user.result_file()),
+                  "error Couldn\u2019t get the installer ready. Check there\u2019s free space on "
+                  "your C: drive.");
+        EXPECT_FALSE(fs::exists(user.temp / "Fendrake-Setup-2.9.0.exe"));
+    }
+    {
+        User user;
+        const Finished r =
+            user.run(user.program("Fendrake Setup.exe"), {"--auto"}, true, "trap '' CHLD");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(read_file(user.result_file()), "ok " + user.installed().string());
+    }
+}
+
+TEST(Program, AVersionOfSeveralLinesKeepsTheResultOnOneLine) {
+    User user;
+    user.set("FENDRAKE_PACKAGE_VERSION", "2.8.4\r\n2.8.4.1");
+    const Finished r = user.run(user.program("Fendrake Setup.exe"), {"--auto"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(read_file(user.result_file()),
+              "error Fendrake didn\u2019t finish installing (you still have 2.8.4). Close Fendrake "
+              "if it\u2019s open, then try again.");
 }

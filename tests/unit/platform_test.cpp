@@ -177,6 +177,60 @@ TEST_F(PlatformTest, WriteFileAtomicallyReplacesAndLeavesNothingElse) {
     EXPECT_FALSE(platform::write_file_atomically(dir / "missing" / "result.txt", "x"));
 }
 
+TEST_F(PlatformTest, FileWritesNeverGoThroughALink) {
+    const fs::path document = dir / "document";
+    put(document, "the user's own words", fs::perms(0644));
+    fs::create_symlink(document, dir / "package.exe");
+    ASSERT_EQ(platform::write_file(dir / "package.exe", bytes_of("package")),
+              platform::WriteResult::written);
+    EXPECT_EQ(get(dir / "package.exe"), "package");
+    EXPECT_FALSE(fs::is_symlink(dir / "package.exe"));
+    EXPECT_EQ(get(document), "the user's own words");
+    EXPECT_EQ(fs::status(document).permissions(), fs::perms(0644));
+}
+
+TEST_F(PlatformTest, AnAtomicWriteThatCannotRenameRewritesInPlace) {
+    // No new file can be made in a read-only folder, yet its result file may
+    // be written: the old content must not outlive the write. Root may write
+    // anywhere, so the write runs as nobody where the test runs as root.
+    const fs::path folder = dir / "read-only";
+    const fs::path file = folder / "result.txt";
+    fs::create_directories(folder);
+    put(file, "ok an earlier run", fs::perms(0666));
+    fs::permissions(dir, fs::perms(0755));
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(folder, fs::perms(0555));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        ::_exit(platform::write_file_atomically(file, "error now") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    fs::permissions(folder, fs::perms(0755));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(get(file), "error now");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(PlatformTest, FileIdentityIgnoresSpelling) {
+    fs::create_directories(dir / "a" / "b");
+    fs::create_directory_symlink(dir / "a", dir / "link");
+    const auto a = platform::file_identity(dir / "a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(platform::file_identity(dir / "a" / "b" / ".."), a);
+    EXPECT_EQ(platform::file_identity(dir / "link"), a);
+    EXPECT_NE(platform::file_identity(dir / "a" / "b"), a);
+    EXPECT_EQ(platform::file_identity(dir / "missing"), std::nullopt);
+    EXPECT_EQ(platform::final_path(dir / "link" / "b" / ".."), fs::canonical(dir / "a"));
+    EXPECT_EQ(platform::final_path(dir / "missing"), std::nullopt);
+}
+
 TEST_F(PlatformTest, FoldersAndFiles) {
     EXPECT_TRUE(platform::create_folders(dir / "a" / "b" / "c"));
     EXPECT_TRUE(platform::create_folders(dir / "a" / "b" / "c")); // already there

@@ -4,6 +4,7 @@
 #include "platform/posix/fd.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -26,6 +27,15 @@ std::optional<FileIdentity> file_identity(const fs::path& path) {
         return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                         static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<fs::path> final_path(const fs::path& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::nullopt;
+    fs::path result(resolved);
+    std::free(resolved);
+    return result;
 }
 
 bool create_folders(const fs::path& folder) {

@@ -23,6 +23,17 @@ int open_retrying(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+// Creates the file or truncates it in place, never through a link: a link
+// at the name (someone's document behind it, say) is removed first, and
+// O_NOFOLLOW refuses one that appears in between.
+int open_for_writing(const fs::path& path, mode_t mode) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::unlink(path.c_str()) != 0 &&
+        errno != ENOENT)
+        return -1;
+    return open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
 // Every file is runnable on Windows and the package is started right after
 // it is written, so whoever may read the file may also run it. Best effort:
 // someone else's file keeps its mode.
@@ -80,7 +91,7 @@ WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes) {
     // The existing file is truncated in place, never unlinked first: a file
     // that is a running executable then fails to open (ETXTBSY), the way a
     // file in use does on Windows.
-    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
+    const int fd = open_for_writing(path, 0777);
     if (fd < 0)
         return WriteResult::not_opened;
     make_runnable(fd);
@@ -90,9 +101,18 @@ WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes) {
     return written && closed ? WriteResult::written : WriteResult::partly_written;
 }
 
-bool write_file_atomically(const fs::path& path, std::string_view bytes) {
-    if (!path.has_filename())
+namespace {
+
+bool write_in_place(const fs::path& path, std::string_view bytes) {
+    const int fd = open_for_writing(path, 0666);
+    if (fd < 0)
         return false;
+    const bool written =
+        posix::write_all(fd, reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+    return posix::close_checked(fd) && written;
+}
+
+bool write_by_rename(const fs::path& path, std::string_view bytes) {
     // A name of our own in the same folder, so that the rename stays on one
     // file system; O_EXCL makes sure nobody else's file is taken over.
     static std::atomic<unsigned> counter{0};
@@ -116,6 +136,17 @@ bool write_file_atomically(const fs::path& path, std::string_view bytes) {
         return true;
     ::unlink(temporary.c_str());
     return false;
+}
+
+} // namespace
+
+bool write_file_atomically(const fs::path& path, std::string_view bytes) {
+    if (!path.has_filename())
+        return false;
+    // Where no new file can be made beside it or the rename is refused, the
+    // old file is rewritten in place: an earlier content must never outlive
+    // a write that was asked for.
+    return write_by_rename(path, bytes) || write_in_place(path, bytes);
 }
 
 } // namespace platform
