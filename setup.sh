@@ -11,7 +11,7 @@ APT_PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
   libbrotli-dev brotli libssl-dev chromium imagemagick
   # The Windows build: cross compiler, the demo package's makensis, Wine.
-  g++-mingw-w64-x86-64-posix nsis wine wine64
+  g++-mingw-w64-x86-64-posix nsis wine wine64 xvfb xdotool x11-utils
 )
 
 ensure_packages() {
