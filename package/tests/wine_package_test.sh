@@ -379,13 +379,16 @@ case_product_tray() {
     local window tray menu=""
     window=$(timeout 30 xdotool search --sync --name '^Fendrake Tweaks$' | head -1) ||
         fail "no product window"
-    xdotool windowmove "$window" 400 300
     tray=$(timeout 30 xdotool search --sync --name '^Wine System Tray$' | head -1) ||
         fail "no tray icon"
     # The menu: a window of the product's with no name, larger than a pixel.
-    # The tray may show before the icon is in it: click again until it opens.
+    # The tray may show before the icon is in it, and Wine may place the
+    # product's window again after it is first shown: move, raise and click
+    # again until the menu opens.
     for _ in $(seq 20); do
         sleep 0.5
+        xdotool windowmove "$window" 400 300 windowraise "$tray"
+        sleep 0.2
         xdotool mousemove --window "$tray" 10 10 click 3
         sleep 0.5
         menu=$(xwininfo -root -tree | grep '(has no name): ("fendrake tweaks.exe"' |
