@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 APT_PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
   libbrotli-dev brotli libssl-dev chromium imagemagick
-  g++-mingw-w64-x86-64-posix wine wine64 nsis
+  # The Windows build: cross compiler, the demo package's makensis, Wine.
+  g++-mingw-w64-x86-64-posix nsis wine wine64 xvfb xdotool x11-utils
 )
 
 ensure_packages() {

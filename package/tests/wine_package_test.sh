@@ -53,16 +53,24 @@ wine_() { "$WINE" "$@"; }
 
 unix_path() { wine_ winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
-# Paths of this prefix's user, found once by "prepare".
+# Starts the prefix's server and its system programs from a program with no
+# output of its own: they outlive the program that started them, and must
+# not hold the test's output open after it ends.
+start_server() {
+    wine_ cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# Paths of this prefix's user, found once by "prepare"; and a server ready.
 load_paths() {
     # shellcheck source=/dev/null
     source "$WORK/paths.env"
+    start_server
 }
 
 # ---------------------------------------------------------------- helpers
 
 reg_values() { # key -> "Name|TYPE|data" lines, sorted
-    wine_ reg query "$1" 2>/dev/null | tr -d '\r' |
+    { wine_ reg query "$1" 2>/dev/null || true; } | tr -d '\r' |
         sed -n 's/^    \([^ ].*\)    \(REG_[A-Z_]*\)    \(.*\)$/\1|\2|\3/p; s/^    \([^ ].*\)    \(REG_[A-Z_]*\)$/\1|\2|/p' |
         sort
 }
@@ -177,11 +185,9 @@ case_prepare() {
     "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WORK"
     mkdir -p "$WORK/home"
-    wine_ wineboot -i >/dev/null 2>&1 || fail "wineboot -i"
+    wine_ wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot -i"
     "$WINESERVER" -w
-    # One server for all the cases' short runs (each new one costs seconds);
-    # it ends a minute after its last program, or with the cleanup case.
-    "$WINESERVER" -p 60
+    start_server
 
     local local_app_data app_data profile work_win
     local_app_data=$(wine_ cmd /c echo %LOCALAPPDATA% | tr -d '\r')
@@ -342,6 +348,68 @@ case_product_quits() {
     tasklist_product | grep -q "^\"$NAME.exe\"" || fail "the product quit although told not to"
     wait $runner || fail "the product exited with $?"
     rm -f "$signal"
+}
+
+# On a display (Xvfb) the product shows its window and a tray icon; Quit in
+# the icon's menu ends it. Wine draws the tray as a small window of its own
+# ("Wine System Tray"); there is no window manager, so the product's window
+# is moved off the tray before the icon is clicked.
+case_product_tray() {
+    load_paths
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w
+    rm -f "$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+    XVFB=$!
+    local waited=0
+    trap 'kill $XVFB 2>/dev/null; "$WINESERVER" -k 2>/dev/null || true' EXIT
+    until [ -s "$WORK/display" ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 100 ] || fail "Xvfb did not start"
+    done
+    export DISPLAY=":$(cat "$WORK/display")"
+    start_server # the system tray belongs to the server's desktop, on this display
+
+    local log="$WORK/tray.log" exe
+    rm -f "$log"
+    exe=$(wine_ winepath -w "$PRODUCT_EXE" 2>/dev/null | tr -d '\r')
+    env FENDRAKE_DEMO_LOG="$U_WORK_WIN\\tray.log" "$WINE" "$exe" &
+    local runner=$!
+    local window tray menu=""
+    window=$(timeout 30 xdotool search --sync --name '^Fendrake Tweaks$' | head -1) ||
+        fail "no product window"
+    tray=$(timeout 30 xdotool search --sync --name '^Wine System Tray$' | head -1) ||
+        fail "no tray icon"
+    # The menu: a window of the product's with no name, larger than a pixel.
+    # The tray may show before the icon is in it, and Wine may place the
+    # product's window again after it is first shown: move, raise and click
+    # again until the menu opens.
+    for _ in $(seq 20); do
+        sleep 0.5
+        xdotool windowmove "$window" 400 300 windowraise "$tray"
+        sleep 0.2
+        xdotool mousemove --window "$tray" 10 10 click 3
+        sleep 0.5
+        menu=$(xwininfo -root -tree | grep '(has no name): ("fendrake tweaks.exe"' |
+            grep -v ' 1x1+' | head -1) && [ -n "$menu" ] && break
+    done
+    if [ -z "$menu" ]; then
+        import -window root "$WORK/tray-failure.png" 2>/dev/null || true
+        fail "no menu on a right click on the tray icon (screen: $WORK/tray-failure.png)"
+    fi
+    local x y
+    read -r x y < <(sed -E 's/.* [0-9]+x[0-9]+\+([0-9-]+)\+([0-9-]+) .*/\1 \2/' <<<"$menu")
+    xdotool mousemove $((x + 20)) $((y + 10))
+    sleep 0.3
+    xdotool click 1
+    waited=0
+    until grep -q '^quit ' "$log" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 100 ] || fail "Quit in the tray menu did not end the product"
+    done
+    wait $runner || fail "the product exited with $?"
 }
 
 # The PowerShell stand-in answers the setup program's three scripts from
