@@ -86,6 +86,19 @@ TEST(Win32Process, DetachedProgramStartsWithNativeArguments) {
     EXPECT_FALSE(platform::start_detached(scratch / L"missing.exe", {}));
 }
 
+TEST(Win32Process, DefaultActionStartsAProgramWithoutWaiting) {
+    ScratchFolder scratch;
+    const fs::path probe = place_probe(scratch / L"Fendrake Tweaks.exe");
+    ASSERT_TRUE(platform::open_with_default_action(probe));
+    std::optional<std::vector<std::wstring>> got;
+    for (int i = 0; i < 300 && got != std::vector<std::wstring>{}; ++i) {
+        std::this_thread::sleep_for(50ms);
+        got = probe_arguments(probe);
+    }
+    EXPECT_EQ(got, std::vector<std::wstring>{}) << "the program did not start, or got arguments";
+    EXPECT_FALSE(platform::open_with_default_action(scratch / L"missing.exe"));
+}
+
 TEST(Win32Process, ChildHoldsNoHandleItWasNotGiven) {
     // An inheritable pipe, as another thread's tool might have open while
     // the package starts.
