@@ -11,6 +11,8 @@ APT_PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
   libbrotli-dev brotli libssl-dev chromium imagemagick
   libwebkit2gtk-4.1-dev nlohmann-json3-dev xvfb xdotool x11-utils
+  # The Windows build: cross compiler, the demo package's makensis, Wine.
+  g++-mingw-w64-x86-64-posix nsis wine wine64
 )
 
 ensure_packages() {
@@ -81,6 +83,9 @@ case "${1:-}" in
     # The unit tier again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build linux-sanitize --target unit_tests
     ctest --preset linux-sanitize
+    # The Windows program, cross-built, with its unit and Wine tiers under Wine.
+    build windows
+    ctest --preset windows
     ;;
   bench)
     ensure_packages

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Figures of the Windows program under Wine (never pass/fail):
+#   bash bench/wine.sh
+# Needs the windows build (cmake --preset windows; cmake --build --preset
+# windows). Uses a prefix of its own in build/windows/bench/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+build=$repo/build/windows
+out=$build/bench
+setup="$build/src/Fendrake Setup.exe"
+package=$(ls "$build"/package/Fendrake-Tweaks-*-Setup.exe)
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+export WINEPREFIX=$out/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d
+export HOME=$out/home
+mkdir -p "$out"
+
+cxx=(x86_64-w64-mingw32-g++-posix -std=c++23 -O2 -municode -static -DUNICODE -D_UNICODE
+     -I"$repo/src" -DFENDRAKE_CARRIED_VERSION='"2.9.0"')
+"${cxx[@]}" -o "$out/package_write_bench.exe" bench/wine/package_write_bench.cpp \
+    "$build/src/libfendrake_platform.a" "$build/src/libfendrake_text.a" -lshell32
+"${cxx[@]}" -o "$out/peak_private_memory.exe" bench/wine/peak_private_memory.cpp \
+    src/platform/win32/command_line_quoting.cpp -lpsapi
+
+bash tests/wine/make_prefix.sh "$wine" "$wineserver" "$WINEPREFIX" \
+    "$build/tests/standins/powershell.exe" "$build/tests/standins/tasklist.exe" >/dev/null
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+w() { "$wine" "$@" </dev/null; }
+win_path() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+local_app_data=$(w cmd /c echo %LOCALAPPDATA% | tr -d '\r')
+programs=$("$wine" winepath -u "$local_app_data\\Programs" 2>/dev/null | tr -d '\r')
+uninstall_all() {
+    w reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{3E8A61D2-5C0F-4B97-A6D4-81F2C7B9E035}' /f >/dev/null 2>&1 || true
+    w reg delete 'HKCU\Software\{3E8A61D2-5C0F-4B97-A6D4-81F2C7B9E035}' /f >/dev/null 2>&1 || true
+    rm -rf "$programs/Fendrake Tweaks"
+}
+ms() { date +%s%3N; }
+
+echo "== Size"
+size=$(stat -c %s "$setup") pkg=$(stat -c %s "$package")
+echo "Fendrake Setup.exe $size bytes, package $pkg bytes, program without the package $((size - pkg)) bytes (goal: under 1 MB = 1048576)"
+
+echo "== Unattended install against the package alone (fresh installs, best of 3)"
+best_setup=999999 best_package=999999
+for _ in 1 2 3; do
+    uninstall_all
+    t=$(ms); w "$(win_path "$setup")" --auto >/dev/null 2>&1 || echo "setup failed"; t=$(($(ms) - t))
+    ((t < best_setup)) && best_setup=$t
+    uninstall_all
+    t=$(ms); w "$(win_path "$package")" /S /currentuser >/dev/null 2>&1 || echo "package failed"; t=$(($(ms) - t))
+    ((t < best_package)) && best_package=$t
+done
+echo "setup --auto $best_setup ms, package alone $best_package ms, overhead $((best_setup - best_package)) ms"
+
+echo "== Package write against CopyFileW of the same bytes"
+mkdir -p "$out/scratch"
+w "$(win_path "$out/package_write_bench.exe")" "$(win_path "$package")" "$(win_path "$out/scratch")" 5 | tr -d '\r'
+head -c 145608050 /dev/urandom >"$out/scratch/large.bin"
+echo "(a 145,608,050-byte file, the real package's size)"
+w "$(win_path "$out/package_write_bench.exe")" "$(win_path "$out/scratch/large.bin")" "$(win_path "$out/scratch")" 3 | tr -d '\r'
+rm -rf "$out/scratch"
+
+echo "== Peak private memory during --auto"
+uninstall_all
+w "$(win_path "$out/peak_private_memory.exe")" "$(win_path "$setup")" --auto | tr -d '\r'

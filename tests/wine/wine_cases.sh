@@ -1,0 +1,348 @@
+#!/usr/bin/env bash
+# The Windows program end to end under Wine:
+#   wine_cases.sh <case>
+# Runs in the run's prefix (tests/wine/make_prefix.sh), whose system-folder
+# powershell.exe and tasklist.exe are the Win32 stand-ins, against the demo
+# NSIS package the program carries. CTest runs the cases one at a time.
+# Settings from CTest's environment: WINE, WINEPREFIX, WORK, SETUP,
+# PRODUCT_EXE, PACKAGE, KEY, VERSION, HOLD_FILE, WITH_ENV, PROBE.
+set -euo pipefail
+for v in WINE WINEPREFIX WORK SETUP PRODUCT_EXE PACKAGE KEY VERSION HOLD_FILE WITH_ENV PROBE; do
+    [ -n "${!v:-}" ] || {
+        echo "$v is not set" >&2
+        exit 2
+    }
+done
+unset DISPLAY WAYLAND_DISPLAY
+
+NAME="Fendrake Tweaks"
+UNINSTALL_KEY="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$KEY"
+PRODUCT_KEY="HKCU\\Software\\$KEY"
+STILL_OPEN="Fendrake is open. Right-click its icon by the clock (it may be under the ^ arrow), press Quit, then press Try again."
+NOT_READY="Couldn’t get the installer ready. Check there’s free space on your C: drive."
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+check_eq() { # what expected actual
+    [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+wine_() { "$WINE" "$@"; }
+win_env() { wine_ cmd /c echo "%$1%" | tr -d '\r'; }
+unix_path() { wine_ winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+win_path() { wine_ winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+now_ms() { date +%s%3N; }
+
+# The prefix's user folders, found once per run.
+paths() {
+    if [ ! -f "$WORK/paths.env" ] || [ "$WORK/paths.env" -ot "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WORK"
+        local local_app_data app_data temp profile
+        local_app_data=$(win_env LOCALAPPDATA)
+        app_data=$(win_env APPDATA)
+        temp=$(win_env TEMP)
+        profile=$(win_env USERPROFILE)
+        cat >"$WORK/paths.env" <<EOF
+W_LOCALAPPDATA='$local_app_data'
+W_TEMP='$temp'
+U_LOCALAPPDATA='$(unix_path "$local_app_data")'
+U_APPDATA='$(unix_path "$app_data")'
+U_TEMP='$(unix_path "$temp")'
+U_START_MENU='$(unix_path "$app_data\\Microsoft\\Windows\\Start Menu\\Programs")'
+U_DESKTOP='$(unix_path "$profile\\Desktop")'
+U_DRIVE_C='$(unix_path 'C:\')'
+EOF
+    fi
+    # shellcheck source=/dev/null
+    source "$WORK/paths.env"
+    W_DEFAULT="$W_LOCALAPPDATA\\Programs\\$NAME"
+    U_DEFAULT="$U_LOCALAPPDATA/Programs/$NAME"
+    U_LEGACY="$U_LOCALAPPDATA/Programs/Fendrake"
+    U_RESULT="$U_TEMP/fendrake-setup-result.txt"
+}
+
+reg_values() { # key -> "Name|TYPE|data" lines, sorted
+    wine_ reg query "$1" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([^ ].*\)    \(REG_[A-Z_]*\)    \(.*\)$/\1|\2|\3/p; s/^    \([^ ].*\)    \(REG_[A-Z_]*\)$/\1|\2|/p' |
+        sort
+}
+key_exists() { wine_ reg query "$1" >/dev/null 2>&1; }
+
+# No product, no records, no result of an earlier case.
+reset() {
+    wine_ reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
+    wine_ reg delete "$PRODUCT_KEY" /f >/dev/null 2>&1 || true
+    rm -rf "$U_DEFAULT" "$U_LEGACY" "$U_DRIVE_C/Apps" "$U_APPDATA/$NAME" "$U_RESULT" "$WORK/run"
+    rm -f "$U_START_MENU/$NAME.lnk" "$U_DESKTOP/$NAME.lnk" "$U_TEMP/Fendrake-Setup-$VERSION.exe"
+    mkdir -p "$WORK/run"
+    cp "$SETUP" "$WORK/run/Fendrake Setup.exe"
+    W_RUN=$(win_path "$WORK/run")
+}
+
+# Runs the program unattended from $WORK/run; its exit code goes to $CODE.
+run_auto() {
+    CODE=0
+    (cd "$WORK/run" && wine_ "$W_RUN\\Fendrake Setup.exe" --auto "$@") || CODE=$?
+}
+
+result() { [ -f "$U_RESULT" ] && cat "$U_RESULT" || echo "<no result file>"; }
+
+# The install is in place in a folder: files, uninstaller, both records.
+check_installed() { # windows folder, unix folder
+    local folder=$1 unix=$2
+    [ -f "$unix/$NAME.exe" ] || fail "no $NAME.exe in $unix"
+    [ -f "$unix/Uninstall $NAME.exe" ] || fail "no uninstaller in $unix"
+    cmp -s "$unix/$NAME.exe" "$PRODUCT_EXE" || fail "the installed executable is not the demo product"
+    check_eq "product files" 94 "$(find "$unix" -type f ! -name "Uninstall $NAME.exe" | wc -l)"
+    check_eq "uninstall entry's name" "DisplayName|REG_SZ|$NAME $VERSION" \
+        "$(reg_values "$UNINSTALL_KEY" | grep '^DisplayName|')"
+    check_eq "uninstall entry's uninstaller" \
+        "UninstallString|REG_SZ|\"$folder\\Uninstall $NAME.exe\" /currentuser" \
+        "$(reg_values "$UNINSTALL_KEY" | grep '^UninstallString|')"
+    check_eq "product key" "InstallLocation|REG_SZ|$folder" \
+        "$(reg_values "$PRODUCT_KEY" | grep '^InstallLocation|')"
+}
+
+# Starts the installed demo product with extra environment; its log is
+# $WORK/demo.log ("started PID", "quit PID").
+start_product() { # windows exe, then NAME=VALUE settings
+    local exe=$1
+    shift
+    rm -f "$WORK/demo.log"
+    env FENDRAKE_DEMO_LOG="$(win_path "$WORK")\\demo.log" "$@" "$WINE" "$exe" &
+    PRODUCT_RUNNER=$!
+    local waited=0
+    until grep -q '^started ' "$WORK/demo.log" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 300 ] || fail "the product did not start"
+    done
+    PRODUCT_PID=$(sed -n 's/^started //p' "$WORK/demo.log")
+}
+
+# ---------------------------------------------------------------- cases
+
+case_fresh_install() {
+    reset
+    run_auto
+    check_eq "exit code" 0 "$CODE"
+    check_eq "result" "ok $W_DEFAULT" "$(result)"
+    check_installed "$W_DEFAULT" "$U_DEFAULT"
+    [ -f "$U_START_MENU/$NAME.lnk" ] || fail "no Start-menu shortcut"
+    [ -f "$U_DESKTOP/$NAME.lnk" ] || fail "no desktop shortcut"
+    [ ! -e "$U_TEMP/Fendrake-Setup-$VERSION.exe" ] || fail "the temporary package file is left"
+
+    # The second run is an update into the same folder.
+    echo stale >"$U_DEFAULT/$NAME.exe"
+    run_auto
+    check_eq "update's exit code" 0 "$CODE"
+    check_eq "update's result" "ok $W_DEFAULT" "$(result)"
+    check_installed "$W_DEFAULT" "$U_DEFAULT"
+}
+
+case_other_folder() {
+    reset
+    # An install recorded at another folder, made by the package itself.
+    local folder='C:\Apps\Fendrake Tweaks'
+    wine_ reg add "$PRODUCT_KEY" /v InstallLocation /d "$folder" /f >/dev/null
+    cp "$PACKAGE" "$WORK/run/package.exe"
+    wine_ "$W_RUN\\package.exe" /S /currentuser || fail "the package alone failed"
+    local unix="$U_DRIVE_C/Apps/$NAME"
+    check_installed "$folder" "$unix"
+    echo stale >"$unix/$NAME.exe"
+    run_auto
+    check_eq "exit code" 0 "$CODE"
+    check_eq "result" "ok $folder" "$(result)"
+    check_installed "$folder" "$unix"
+    [ ! -e "$U_DEFAULT" ] || fail "the default folder was made as well"
+}
+
+case_legacy_folder() {
+    # Both files: the stale copy goes, with everything in it.
+    reset
+    mkdir -p "$U_LEGACY/data"
+    echo old >"$U_LEGACY/$NAME.exe"
+    echo old >"$U_LEGACY/Uninstall $NAME.exe"
+    echo old >"$U_LEGACY/data/settings.json"
+    run_auto
+    check_eq "exit code" 0 "$CODE"
+    [ ! -e "$U_LEGACY" ] || fail "the stale legacy copy is still there"
+
+    # One file only: left alone.
+    reset
+    mkdir -p "$U_LEGACY"
+    echo old >"$U_LEGACY/$NAME.exe"
+    run_auto
+    check_eq "exit code with one file" 0 "$CODE"
+    check_eq "the lone file" old "$(cat "$U_LEGACY/$NAME.exe")"
+
+    # A link to a folder inside: what it points to survives. Wine 8 cannot
+    # make a junction (FSCTL_SET_REPARSE_POINT is not supported), so the link
+    # is a Unix symbolic link, which Wine lists as a folder reparse point and
+    # cannot remove; the rest of the stale copy goes.
+    reset
+    mkdir -p "$U_LEGACY" "$WORK/elsewhere"
+    echo precious >"$WORK/elsewhere/document.txt"
+    echo old >"$U_LEGACY/$NAME.exe"
+    echo old >"$U_LEGACY/Uninstall $NAME.exe"
+    ln -s "$WORK/elsewhere" "$U_LEGACY/linked"
+    run_auto
+    check_eq "exit code with a link inside" 0 "$CODE"
+    check_eq "the linked folder's file" precious "$(cat "$WORK/elsewhere/document.txt")"
+    [ ! -e "$U_LEGACY/$NAME.exe" ] || fail "the stale executable is still there"
+    [ ! -e "$U_LEGACY/Uninstall $NAME.exe" ] || fail "the stale uninstaller is still there"
+    rm -rf "$U_LEGACY"
+}
+
+case_product_quits() {
+    reset
+    run_auto
+    check_eq "install" 0 "$CODE"
+    start_product "$W_DEFAULT\\$NAME.exe"
+    local start
+    start=$(now_ms)
+    run_auto
+    check_eq "exit code" 0 "$CODE"
+    check_eq "result" "ok $W_DEFAULT" "$(result)"
+    grep -q "^quit $PRODUCT_PID" "$WORK/demo.log" || fail "the product was not asked to quit"
+    wait "$PRODUCT_RUNNER" || true
+    echo "update with the product running took $(($(now_ms) - start)) ms"
+}
+
+case_product_ignores_signal() {
+    reset
+    run_auto
+    check_eq "install" 0 "$CODE"
+    start_product "$W_DEFAULT\\$NAME.exe" FENDRAKE_DEMO_NEVER_QUIT=1 FENDRAKE_DEMO_EXIT_AFTER_MS=40000
+    cp "$U_DEFAULT/$NAME.exe" "$WORK/before.exe"
+    run_auto
+    check_eq "exit code" 1 "$CODE"
+    check_eq "result" "error $STILL_OPEN" "$(result)"
+    [ ! -e "$U_APPDATA/$NAME/quit-for-update" ] || fail "the signal file is left"
+    cmp -s "$U_DEFAULT/$NAME.exe" "$WORK/before.exe" || fail "the product was touched"
+    [ ! -e "$U_TEMP/Fendrake-Setup-$VERSION.exe" ] || fail "a package file was written"
+    kill "$PRODUCT_RUNNER" 2>/dev/null || true
+    wine_ taskkill /f /im "$NAME.exe" >/dev/null 2>&1 || true
+    wait "$PRODUCT_RUNNER" 2>/dev/null || true
+}
+
+case_package_file_held() {
+    reset
+    local held="$W_TEMP\\Fendrake-Setup-$VERSION.exe"
+    wine_ "$HOLD_FILE" "$held" 60000 >"$WORK/hold.out" &
+    local holder=$! waited=0
+    until grep -q held "$WORK/hold.out" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 300 ] || fail "the file could not be held"
+    done
+    run_auto
+    kill "$holder" 2>/dev/null || true
+    wine_ taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
+    wait "$holder" 2>/dev/null || true
+    check_eq "exit code" 1 "$CODE"
+    check_eq "result" "error $NOT_READY" "$(result)"
+    [ ! -e "$U_DEFAULT" ] || fail "an install folder was made"
+    check_eq "held file's size" 0 "$(stat -c %s "$U_TEMP/Fendrake-Setup-$VERSION.exe")"
+    if key_exists "$UNINSTALL_KEY"; then fail "an uninstall entry was written"; fi
+    rm -f "$U_TEMP/Fendrake-Setup-$VERSION.exe"
+}
+
+case_relaunch() {
+    reset
+    cp "$SETUP" "$WORK/run/$NAME.exe"
+    local start took
+    start=$(now_ms)
+    CODE=0
+    (cd "$WORK/run" && wine_ "$W_RUN\\$NAME.exe" --auto) || CODE=$?
+    took=$(($(now_ms) - start))
+    check_eq "first process's exit code" 0 "$CODE"
+    echo "the first process ended after $took ms"
+    local waited=0
+    until [ -f "$U_RESULT" ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
+    done
+    sleep 0.5
+    check_eq "copy's result" "ok $W_DEFAULT" "$(result)"
+    ls -d "$U_TEMP"/Fendrake-Setup-run-*/"Fendrake Setup.exe" >/dev/null || fail "no relaunched copy"
+    [ ! -e "$U_DEFAULT/$NAME.exe" ] || cmp -s "$U_DEFAULT/$NAME.exe" "$PRODUCT_EXE" ||
+        fail "the setup's copy named like the product ended up installed"
+}
+
+case_planted_tools() {
+    reset
+    # Copies of a program that notes every run, where a search by bare name
+    # looks first: the current folder and the program's own folder.
+    mkdir -p "$WORK/run/cwd"
+    for at in "$WORK/run" "$WORK/run/cwd"; do
+        cp "$PROBE" "$at/powershell.exe"
+        cp "$PROBE" "$at/tasklist.exe"
+    done
+    CODE=0
+    (cd "$WORK/run/cwd" && wine_ "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
+    check_eq "exit code" 0 "$CODE"
+    check_eq "result" "ok $W_DEFAULT" "$(result)"
+    local ran
+    ran=$(find "$WORK/run" -name '*.exe.args')
+    [ -z "$ran" ] || fail "a planted program ran: $ran"
+}
+
+case_localappdata_unset() {
+    reset
+    # Wine fills LOCALAPPDATA in itself, so it is removed by a launcher. The
+    # programs folder is then the relative "Programs" under the current
+    # folder, which the package (installing into its own default) does not
+    # use: the run fails with the unfinished-install sentence, and the real
+    # legacy folder is not touched.
+    mkdir -p "$U_LEGACY"
+    echo old >"$U_LEGACY/$NAME.exe"
+    echo old >"$U_LEGACY/Uninstall $NAME.exe"
+    CODE=0
+    (cd "$WORK/run" && wine_ "$WITH_ENV" LOCALAPPDATA= -- "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
+    echo "exit code $CODE, result: $(result)"
+    check_eq "exit code" 1 "$CODE"
+    check_eq "result" "error Fendrake didn’t finish installing. Close Fendrake if it’s open, then try again." "$(result)"
+    [ -f "$U_LEGACY/$NAME.exe" ] || fail "the legacy folder was touched"
+    rm -rf "$U_LEGACY"
+}
+
+case_quoted_user_folder() {
+    reset
+    # The user's folders under a name with ' and U+2019: the install folder
+    # comes from LOCALAPPDATA, the temporary folder (and so the result file
+    # and the package file) from TEMP, the signal from APPDATA.
+    local user="C:\\users\\O'Brien’s"
+    local u_user
+    u_user="$(unix_path 'C:\users')/O'Brien’s"
+    rm -rf "$u_user"
+    mkdir -p "$u_user/AppData/Local/Temp" "$u_user/AppData/Roaming"
+    # The package installs where the product key says: the folder is
+    # recorded first, as an existing install there would have it.
+    local folder="$user\\AppData\\Local\\Programs\\$NAME"
+    wine_ reg add "$PRODUCT_KEY" /v InstallLocation /d "$folder" /f >/dev/null
+    cp "$PACKAGE" "$WORK/run/package.exe"
+    wine_ "$W_RUN\\package.exe" /S /currentuser || fail "the package alone failed"
+    CODE=0
+    (cd "$WORK/run" && wine_ "$WITH_ENV" "LOCALAPPDATA=$user\\AppData\\Local" \
+        "APPDATA=$user\\AppData\\Roaming" "TEMP=$user\\AppData\\Local\\Temp" \
+        "TMP=$user\\AppData\\Local\\Temp" -- "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
+    check_eq "exit code" 0 "$CODE"
+    check_eq "result" "ok $folder" "$(cat "$u_user/AppData/Local/Temp/fendrake-setup-result.txt")"
+    local unix="$u_user/AppData/Local/Programs/$NAME"
+    cmp -s "$unix/$NAME.exe" "$PRODUCT_EXE" || fail "the installed executable is not the demo product"
+    [ -f "$unix/Uninstall $NAME.exe" ] || fail "no uninstaller in $unix"
+    # "reg query" prints through the console's code page, which turns U+2019
+    # into "'"; an export is UTF-16.
+    wine_ reg export "$PRODUCT_KEY" "$(win_path "$WORK")\\product.reg" /y >/dev/null
+    local escaped=${folder//\\/\\\\}
+    iconv -f UTF-16 -t UTF-8 "$WORK/product.reg" | tr -d '\r' |
+        grep -qxF "\"InstallLocation\"=\"$escaped\"" || fail "InstallLocation is not $folder"
+    rm -rf "$u_user"
+}
+
+paths
+"case_$1"
+echo "PASS: $1"
