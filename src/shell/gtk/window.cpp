@@ -1,0 +1,257 @@
+// The WebKitGTK backend: the window `main`, its web view, the page's scheme
+// and the message transport. Everything else is the shared part's (core.h).
+//
+// The window is created hidden, but a web view that is not on screen stops
+// drawing frames, and the page waits for frames before it asks to be shown.
+// So until the page asks, the web view lives in an off-screen window, where
+// it loads and draws as if visible; `show` moves it into the real window and
+// maps that. The background is the page's colour in both, so the move shows
+// no other colour.
+#include "shell/core.h"
+#include "shell/gtk/parts.h"
+#include "shell/page_script.h"
+#include "shell/window_config.h"
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace shell {
+namespace {
+
+struct Press {
+    bool held = false;
+    guint button = 0;
+    double x_root = 0, y_root = 0;
+    guint32 time = 0;
+};
+
+struct State {
+    GtkWidget* window = nullptr;
+    GtkWidget* offscreen = nullptr;
+    WebKitWebView* view = nullptr;
+    Press press;
+    bool shown = false;
+    std::string failure; // set when the web view cannot go on
+};
+
+State state;
+
+const std::string page_address =
+    std::string(window_config::origin) + std::string(window_config::start_path);
+
+bool is_own_page(const char* uri) {
+    return uri && std::string_view(uri).starts_with(std::string(window_config::origin) + "/");
+}
+
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    // Only the program's own page may speak to it.
+    if (!is_own_page(webkit_web_view_get_uri(state.view)))
+        return;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) {
+        core::receive("");
+        return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    core::receive(text);
+    g_free(text);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (is_own_page(uri))
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // Links that would open a window go through the address opener.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                         gpointer) {
+    return TRUE; // no browser menu
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+    if (!state.shown) {
+        state.failure = "the web view's process ended before the page was shown";
+        gtk_main_quit();
+    }
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer) {
+    if (event->type == GDK_BUTTON_PRESS)
+        state.press = {true, event->button, event->x_root, event->y_root, event->time};
+    return FALSE;
+}
+
+gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer) {
+    state.press.held = false;
+    return FALSE;
+}
+
+void show() {
+    if (!state.shown) {
+        g_object_ref(state.view);
+        gtk_container_remove(GTK_CONTAINER(state.offscreen), GTK_WIDGET(state.view));
+        gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
+        g_object_unref(state.view);
+        gtk_widget_destroy(state.offscreen);
+        state.offscreen = nullptr;
+        state.shown = true;
+    }
+    gtk_widget_show(state.window);
+}
+
+void close_window() {
+    if (state.offscreen)
+        gtk_widget_destroy(state.offscreen), state.offscreen = nullptr;
+    if (state.window)
+        gtk_widget_destroy(state.window); // its destroy handler ends the loop
+}
+
+void start_drag() {
+    // The press that the page reported is the one GTK saw last; it moves the
+    // window only while the primary button is still held.
+    if (!state.shown || !state.press.held || state.press.button != GDK_BUTTON_PRIMARY)
+        return;
+    gtk_window_begin_move_drag(GTK_WINDOW(state.window), GDK_BUTTON_PRIMARY,
+                               static_cast<int>(state.press.x_root),
+                               static_cast<int>(state.press.y_root), state.press.time);
+    state.press.held = false;
+}
+
+void run_script(const std::string& script) {
+    webkit_web_view_evaluate_javascript(state.view, script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+WebKitWebView* make_web_view() {
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    webkit_web_context_register_uri_scheme(context, std::string(window_config::scheme).c_str(),
+                                           gtk_serve_request, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(
+        security, std::string(window_config::scheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(
+        security, std::string(window_config::scheme).c_str());
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-received::shell", G_CALLBACK(on_message), nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, "shell");
+    const std::string script =
+        injected_script("(m) => window.webkit.messageHandlers.shell.postMessage(m)");
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE, "enable-write-console-messages-to-stdout",
+        FALSE, nullptr);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", content, "settings",
+                                              settings, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    g_object_unref(context);
+
+    const GdkRGBA background = {window_config::background_red / 255.0,
+                                window_config::background_green / 255.0,
+                                window_config::background_blue / 255.0, 1.0};
+    webkit_web_view_set_background_color(view, &background);
+    gtk_widget_set_size_request(GTK_WIDGET(view), window_config::width, window_config::height);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), nullptr);
+    return view;
+}
+
+GtkWidget* make_window() {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), std::string(window_config::title).c_str());
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_NORMAL);
+    gtk_window_set_default_size(GTK_WINDOW(window), window_config::width, window_config::height);
+    gtk_widget_set_app_paintable(window, TRUE);
+    gtk_set_window_background(window);
+    gtk_set_window_icon(GTK_WINDOW(window));
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                         state.window = nullptr;
+                         gtk_main_quit();
+                     }),
+                     nullptr);
+    return window;
+}
+
+} // namespace
+
+namespace core {
+void wake_window_thread() {
+    g_idle_add(
+        +[](gpointer) -> gboolean {
+            run_dispatched();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+} // namespace core
+
+std::expected<void, std::string> run(std::vector<Command> commands) {
+    if (!gtk_init_check(nullptr, nullptr))
+        return std::unexpected(std::string("there is no display to show the window on"));
+
+    state.view = make_web_view();
+    if (!state.view)
+        return std::unexpected(std::string("the web view could not be created"));
+    state.window = make_window();
+    state.offscreen = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(state.offscreen), GTK_WIDGET(state.view));
+    gtk_widget_show_all(state.offscreen);
+    gtk_widget_realize(state.window); // exists, hidden, until the page asks
+
+    core::attach(
+        {
+            .run_script = run_script,
+            .show = show,
+            .focus =
+                [] {
+                    if (state.shown)
+                        gtk_window_present(GTK_WINDOW(state.window));
+                },
+            .minimise = [] { gtk_window_iconify(GTK_WINDOW(state.window)); },
+            .close = close_window,
+            .start_drag = start_drag,
+            .open_address = gtk_open_address,
+        },
+        std::move(commands));
+    webkit_web_view_load_uri(state.view, page_address.c_str());
+    gtk_main();
+    core::detach();
+
+    if (!state.failure.empty())
+        return std::unexpected(state.failure);
+    return {};
+}
+
+} // namespace shell

@@ -1,0 +1,13 @@
+// A build without a window backend: the windowed mode cannot start and says so.
+#include "shell/shell.h"
+
+namespace shell {
+
+void emit(std::string_view, std::string) {}
+void dispatch(std::function<void()>) {}
+
+std::expected<void, std::string> run(std::vector<Command>) {
+    return std::unexpected(std::string("this build has no window; use --auto"));
+}
+
+} // namespace shell

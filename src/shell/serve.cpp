@@ -1,0 +1,57 @@
+#include "shell/serve.h"
+
+#include "shell/assets.h"
+#include "shell/policy.h"
+
+#include <brotli/decode.h>
+
+namespace shell {
+namespace {
+
+Response plain(int status, std::string text) {
+    return {status, "text/plain; charset=utf-8", std::move(text), {}};
+}
+
+const assets::ScriptHash* script_hash_of(std::string_view path) {
+    for (const assets::ScriptHash& hash : assets::script_hashes())
+        if (hash.path == path)
+            return &hash;
+    return nullptr;
+}
+
+} // namespace
+
+Response serve_with_nonce(std::string_view path, std::string_view nonce) {
+    const assets::File* file = assets::find_file(path);
+    if (!file)
+        return plain(404, "not found");
+    std::string body(file->size, '\0');
+    std::size_t size = body.size();
+    if (BrotliDecoderDecompress(file->brotli.size(), file->brotli.data(), &size,
+                                reinterpret_cast<std::uint8_t*>(body.data())) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
+        size != file->size)
+        return plain(500, "the file could not be unpacked");
+
+    Response response{200, std::string(file->media_type), std::move(body), {}};
+    if (const assets::ScriptHash* hash = script_hash_of(path)) {
+        const auto at = response.body.find(assets::style_nonce_placeholder);
+        if (at != std::string::npos)
+            response.body.replace(at, assets::style_nonce_placeholder.size(), nonce);
+        response.policy = page_policy(nonce, hash->source);
+    }
+    if (response.media_type.starts_with("text/"))
+        response.media_type += "; charset=utf-8";
+    return response;
+}
+
+Response serve(std::string_view path) {
+    if (!script_hash_of(path))
+        return serve_with_nonce(path, {});
+    const auto nonce = fresh_nonce();
+    if (!nonce)
+        return plain(500, "no random bytes for the page's nonce");
+    return serve_with_nonce(path, *nonce);
+}
+
+} // namespace shell

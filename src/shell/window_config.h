@@ -1,0 +1,24 @@
+// The window `main` as the program builds it. Both backends read these.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace shell::window_config {
+
+inline constexpr std::string_view title = "Fendrake Setup";
+// Inner size in logical pixels; the backend scales them with the display.
+inline constexpr int width = 760;
+inline constexpr int height = 540;
+// The page's own background, shown before the page has painted: #080c13.
+inline constexpr std::uint8_t background_red = 0x08;
+inline constexpr std::uint8_t background_green = 0x0c;
+inline constexpr std::uint8_t background_blue = 0x13;
+
+// The page is served from the program's own scheme; navigation never leaves
+// this origin.
+inline constexpr std::string_view scheme = "fendrake";
+inline constexpr std::string_view origin = "fendrake://app";
+inline constexpr std::string_view start_path = "/index.html";
+
+} // namespace shell::window_config
