@@ -1,18 +1,22 @@
-// The program's entry: the relaunch check, then the mode choice.
+// The program's entry: the relaunch check, then the mode choice. The
+// operating system's own entry point (main or wmain, under main/posix and
+// main/win32) only hands its arguments over.
 #include "engine/names.h"
 #include "main/modes.h"
 #include "main/relaunch.h"
 
 #include <cstdio>
 
-int main(int argc, char** argv) {
+namespace entry {
+
+int program_main(int argc, platform::NativeChar** argv) {
     platform::prepare_process();
     const auto args = platform::command_line(argc, argv);
-    if (entry::relaunch_if_named_like_product(args))
+    if (relaunch_if_named_like_product(args))
         return 0;
-    if (entry::wants_unattended(args))
-        return entry::run_unattended();
-    if (auto windowed = entry::run_windowed(); !windowed) {
+    if (wants_unattended(args))
+        return run_unattended();
+    if (auto windowed = run_windowed(); !windowed) {
         // A GUI program's standard error usually goes nowhere; it is the one
         // place this is said, and no dialog of ours is shown.
         const std::string message =
@@ -22,3 +26,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+} // namespace entry

@@ -9,6 +9,10 @@
 
 namespace entry {
 
+// The whole program behind the operating system's entry point; returns the
+// process's exit code.
+int program_main(int argc, platform::NativeChar** argv);
+
 // True when any argument, the program name included, is exactly "--auto".
 bool wants_unattended(const std::vector<platform::NativeString>& args);
 

@@ -159,10 +159,12 @@ std::optional<Child> start_hidden(const fs::path& program, const std::vector<std
 // Arguments in the operating system's own form (UTF-16 on Windows, bytes on
 // POSIX), passed on without any conversion.
 using NativeString = fs::path::string_type;
+using NativeChar = fs::path::value_type;
 
 // All of the process's arguments, the program name first, as the operating
-// system split them.
-std::vector<NativeString> command_line(int argc, char** argv);
+// system split them: on POSIX the argv of main, on Windows the one of wmain
+// (the runtime's split of GetCommandLineW).
+std::vector<NativeString> command_line(int argc, NativeChar** argv);
 
 // Starts a program and lets it run on by itself: no creation flags, nothing
 // waited for, no handle kept. The working folder, environment and standard

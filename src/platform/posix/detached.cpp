@@ -9,7 +9,7 @@
 
 namespace platform {
 
-std::vector<NativeString> command_line(int argc, char** argv) {
+std::vector<NativeString> command_line(int argc, NativeChar** argv) {
     return std::vector<NativeString>(argv, argv + argc);
 }
 

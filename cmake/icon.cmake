@@ -1,0 +1,36 @@
+# The program's icon: icons/icon.ico when it holds every size Windows asks
+# for (16 to 256 pixels), else one made from the largest PNG with ImageMagick.
+set(FENDRAKE_ICON_SIZES 16 24 32 48 64 128 256)
+
+function(fendrake_icon_file source_dir out_var)
+  set(ico "${source_dir}/icons/icon.ico")
+  find_program(FENDRAKE_IDENTIFY identify)
+  find_program(FENDRAKE_CONVERT convert)
+  set(complete FALSE)
+  if(EXISTS "${ico}" AND FENDRAKE_IDENTIFY)
+    execute_process(COMMAND ${FENDRAKE_IDENTIFY} -format "%w %[bit-depth]\\n" "${ico}"
+                    OUTPUT_VARIABLE frames RESULT_VARIABLE failed ERROR_QUIET)
+    set(complete TRUE)
+    foreach(size IN LISTS FENDRAKE_ICON_SIZES)
+      if(failed OR NOT frames MATCHES "(^|\n)${size} ")
+        set(complete FALSE)
+      endif()
+    endforeach()
+  endif()
+  if(complete)
+    set(${out_var} "${ico}" PARENT_SCOPE)
+    return()
+  endif()
+  if(NOT FENDRAKE_CONVERT)
+    message(FATAL_ERROR "icons/icon.ico lacks sizes and ImageMagick's convert is missing")
+  endif()
+  set(made "${CMAKE_CURRENT_BINARY_DIR}/icon.ico")
+  list(JOIN FENDRAKE_ICON_SIZES "," sizes)
+  execute_process(COMMAND ${FENDRAKE_CONVERT} "${source_dir}/icons/128x128.png"
+                          -background none -define "icon:auto-resize=${sizes}" "${made}"
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "Could not make the icon from icons/128x128.png")
+  endif()
+  set(${out_var} "${made}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,13 @@
+# What makes fendrake_setup a Windows program: GUI subsystem with the wide
+# entry point, the resources, and the system libraries the Win32 half uses.
+include(${CMAKE_CURRENT_LIST_DIR}/icon.cmake)
+enable_language(RC)
+
+fendrake_icon_file(${PROJECT_SOURCE_DIR} FENDRAKE_ICON_FILE)
+configure_file(main/win32/resources.rc.in resources.rc @ONLY)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/resources.rc PROPERTIES
+  OBJECT_DEPENDS "${FENDRAKE_ICON_FILE};${CMAKE_CURRENT_SOURCE_DIR}/main/win32/setup.manifest")
+target_sources(fendrake_setup PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/resources.rc)
+set_target_properties(fendrake_setup PROPERTIES WIN32_EXECUTABLE ON)
+target_link_options(fendrake_setup PRIVATE -municode)
+target_link_libraries(fendrake_platform PUBLIC shell32)

@@ -1,0 +1,28 @@
+// Programs started to run on by themselves, and the process's own arguments.
+#include "platform/platform.h"
+
+#include "platform/win32/spawn.h"
+
+#include <shellapi.h>
+
+namespace platform {
+
+std::vector<NativeString> command_line(int argc, NativeChar** argv) {
+    return std::vector<NativeString>(argv, argv + argc);
+}
+
+bool start_detached(const fs::path& program, const std::vector<NativeString>& args) {
+    // No creation flags of its own; both handles are closed at once, so
+    // nothing is waited for or kept.
+    return win32::create_process(program, args, 0).has_value();
+}
+
+bool open_with_default_action(const fs::path& file) {
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info) != 0;
+}
+
+} // namespace platform

@@ -1,0 +1,65 @@
+// Single files and folders: metadata query, identity, folder creation, copy,
+// delete.
+#include "platform/platform.h"
+
+#include "platform/win32/handle.h"
+
+#include <system_error>
+#include <windows.h>
+
+namespace platform {
+
+using win32::UniqueHandle;
+
+bool exists(const fs::path& path) {
+    // Attributes of the entry itself: a link whose target is gone still
+    // occupies the name.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != 0;
+}
+
+std::optional<FileIdentity> file_identity(const fs::path& path) {
+    // Opened for no access at all, links and junctions followed; a folder
+    // opens only with backup semantics.
+    const UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file || !GetFileInformationByHandle(file.get(), &info))
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool create_folders(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool delete_file(const fs::path& path) {
+    if (DeleteFileW(path.c_str()))
+        return true;
+    // A read-only file is deleted all the same, as on POSIX.
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    return DeleteFileW(path.c_str()) != 0;
+}
+
+bool copy_file_replacing(const fs::path& from, const fs::path& to) {
+    // Copying a file onto itself would empty it first; a target in use
+    // (running, or open without sharing) makes CopyFileW fail.
+    const auto source = file_identity(from);
+    if (!source)
+        return false;
+    if (const auto target = file_identity(to); target && *target == *source)
+        return false;
+    return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+} // namespace platform
