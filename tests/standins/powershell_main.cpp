@@ -1,25 +1,28 @@
-// Stand-in for powershell.exe on POSIX. Takes exactly the command line the
-// setup program uses, decodes the script, logs it and carries out the three
-// scripts it knows against the file registry and the demo product's version
-// marker. Any other script fails as a script error would: a message on
-// stderr, nothing on stdout, exit status 1.
+// Stand-in for powershell.exe. Takes exactly the command line the setup
+// program uses, decodes the script, logs it and carries out the three
+// scripts it knows: on POSIX against the file registry and the demo
+// product's version marker, on Windows against the real registry and the
+// file's version resource (registry.h, version_query.h). Any other script
+// fails as a script error would: a message on stderr, nothing on stdout,
+// exit status 1.
 //
 // Knobs:
-//   FENDRAKE_REGISTRY      root folder of the file registry
+//   FENDRAKE_REGISTRY      root folder of the file registry (POSIX only)
 //   FENDRAKE_PS_LOG        file to which each decoded script is appended
 //   FENDRAKE_PS_MODE       silent | stderr | invalid-utf8 | crlf-blank | flood
 //   FENDRAKE_PS_DELAY_MS   wait this long before answering
 #include "encoded_command.h"
 #include "file_registry.h"
 #include "powershell_scripts.h"
-#include "product_version.h"
+#include "registry.h"
 #include "standin_common.h"
+#include "standin_entry.h"
 #include "standin_names.h"
+#include "version_query.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -43,11 +46,11 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 
 // The first uninstall entry, in registry order, whose DisplayName matches
 // `display_name` + " *" without regard to case.
-std::optional<std::string> find_entry(const fs::path& root, std::string_view display_name) {
+std::optional<std::string> find_entry(std::string_view display_name) {
     const std::string prefix = std::string(display_name) + " ";
-    for (const std::string& child : file_registry::subkeys(root, standin::uninstall_root)) {
-        const auto shown = file_registry::get_value(
-            root, std::string(standin::uninstall_root) + "/" + child, "DisplayName");
+    for (const std::string& child : registry::subkeys(standin::uninstall_root)) {
+        const auto shown =
+            registry::get_value(std::string(standin::uninstall_root) + "/" + child, "DisplayName");
         if (starts_with_ignoring_case(shown.value_or(""), prefix))
             return child;
     }
@@ -58,37 +61,31 @@ std::string product_key(std::string_view child) {
     return std::string(standin::software_root) + "/" + std::string(child);
 }
 
-std::optional<fs::path> registry_root() {
-    return file_registry::root_from_environment();
-}
-
 Answer carry_out(const Lookup& lookup) {
-    const auto root = registry_root();
-    if (!root)
-        return failure("stand-in: FENDRAKE_REGISTRY is not set");
-    const auto child = find_entry(*root, lookup.display_name);
+    if (const auto reason = registry::unavailable())
+        return failure("stand-in: " + *reason);
+    const auto child = find_entry(lookup.display_name);
     if (!child)
         return {};
-    const auto location = file_registry::get_value(*root, product_key(*child), "InstallLocation");
+    const auto location = registry::get_value(product_key(*child), "InstallLocation");
     if (!location)
         return {};
     return {*location + "\r\n", {}, 0};
 }
 
 Answer carry_out(const Record& record) {
-    const auto root = registry_root();
-    if (!root)
-        return failure("stand-in: FENDRAKE_REGISTRY is not set");
-    const auto child = find_entry(*root, record.display_name);
+    if (const auto reason = registry::unavailable())
+        return failure("stand-in: " + *reason);
+    const auto child = find_entry(record.display_name);
     if (!child)
         return {};
-    if (!file_registry::set_value(*root, product_key(*child), "InstallLocation", record.folder))
+    if (!registry::set_string(product_key(*child), "InstallLocation", record.folder))
         return failure("Set-ItemProperty : Requested registry access is not allowed.");
     return {};
 }
 
 Answer carry_out(const Version& version) {
-    const auto carried = product_version::read_from_file(version.path);
+    const auto carried = version_query::product_version(version.path);
     if (!carried)
         return failure("Get-Item : Cannot find path '" + version.path +
                        "' because it does not exist.");
@@ -113,62 +110,60 @@ void flood(const Answer& answer) {
     while (noise.size() < 64 * 1024)
         noise += "WARNING: stand-in noise on the error stream, line after line.\r\n";
     for (int i = 0; i < 64; ++i) { // 4 MiB on each stream
-        standin::write_all(STDOUT_FILENO, blank_chunk);
-        standin::write_all(STDERR_FILENO, noise);
+        standin::write_out(blank_chunk);
+        standin::write_err(noise);
     }
-    standin::write_all(STDERR_FILENO, answer.err);
-    standin::write_all(STDOUT_FILENO, answer.out);
+    standin::write_err(answer.err);
+    standin::write_out(answer.out);
 }
 
 int answer_in_mode(const Answer& answer, std::string_view mode) {
     if (mode.empty()) {
-        standin::write_all(STDERR_FILENO, answer.err);
-        standin::write_all(STDOUT_FILENO, answer.out);
+        standin::write_err(answer.err);
+        standin::write_out(answer.out);
         return answer.status;
     }
     if (mode == "silent")
         return 0;
     if (mode == "stderr") {
-        standin::write_all(STDERR_FILENO, answer.out + answer.err);
+        standin::write_err(answer.out + answer.err);
         return 1;
     }
     if (mode == "invalid-utf8") {
-        standin::write_all(STDERR_FILENO, answer.err);
-        standin::write_all(STDOUT_FILENO, without_line_end(answer.out) + "\xFF\xC3\x28\r\n");
+        standin::write_err(answer.err);
+        standin::write_out(without_line_end(answer.out) + "\xFF\xC3\x28\r\n");
         return answer.status;
     }
     if (mode == "crlf-blank") {
-        standin::write_all(STDERR_FILENO, answer.err);
-        standin::write_all(STDOUT_FILENO, " \t " + without_line_end(answer.out) + "\r\n \r\n");
+        standin::write_err(answer.err);
+        standin::write_out(" \t " + without_line_end(answer.out) + "\r\n \r\n");
         return answer.status;
     }
     if (mode == "flood") {
         flood(answer);
         return answer.status;
     }
-    standin::write_all(STDERR_FILENO,
-                       "stand-in: unknown FENDRAKE_PS_MODE " + std::string(mode) + "\n");
+    standin::write_err("stand-in: unknown FENDRAKE_PS_MODE " + std::string(mode) + "\n");
     return 1;
 }
 
-bool expected_arguments(int argc, char** argv) {
+bool expected_arguments(const std::vector<std::string>& args) {
     static constexpr std::array<std::string_view, 5> fixed = {
         "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand"};
-    return argc == 7 && std::equal(fixed.begin(), fixed.end(), argv + 1);
+    return args.size() == 7 && std::equal(fixed.begin(), fixed.end(), args.begin() + 1);
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (!expected_arguments(argc, argv)) {
-        standin::write_all(STDERR_FILENO, "stand-in powershell.exe: unexpected arguments " +
-                                              standin::quoted_arguments(argc, argv) + "\n");
+int standin_main(const std::vector<std::string>& args) {
+    if (!expected_arguments(args)) {
+        standin::write_err("stand-in powershell.exe: unexpected arguments " +
+                           standin::quoted_arguments(args) + "\n");
         return 1;
     }
-    const auto script = encoded_command::decode(argv[6]);
+    const auto script = encoded_command::decode(args[6]);
     if (!script) {
-        standin::write_all(STDERR_FILENO,
-                           "Cannot process the command because the value specified with "
+        standin::write_err("Cannot process the command because the value specified with "
                            "-EncodedCommand is not properly encoded.\r\n");
         return 1;
     }
@@ -178,8 +173,7 @@ int main(int argc, char** argv) {
     // An unknown script is an error whatever the mode: nothing on stdout.
     const auto recognised = recognise(*script);
     if (!recognised) {
-        standin::write_all(STDERR_FILENO,
-                           "stand-in powershell.exe: script not recognised: " + *script + "\n");
+        standin::write_err("stand-in powershell.exe: script not recognised: " + *script + "\n");
         return 1;
     }
     const Answer answer = std::visit([](const auto& s) { return carry_out(s); }, *recognised);

@@ -1,4 +1,5 @@
-// The processes of this machine as tasklist would name them, read from /proc.
+// The processes of this machine as tasklist would name them: read from /proc
+// (process_list_posix.cpp) or from a process snapshot (process_list_win32.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,11 @@
-// Stand-in for tasklist on POSIX. Takes exactly the command line the setup
-// program uses (/FI "IMAGENAME eq <name>" /FO CSV /NH) and prints one CSV
-// line per process in /proc whose image name equals <name> without regard
-// to ASCII case, or the informational sentence when none does. Like a
-// user's session, it lists only processes that run with the same
-// FENDRAKE_REGISTRY (when set), so that tests side by side do not see each
-// other's products.
+// Stand-in for tasklist. Takes exactly the command line the setup program
+// uses (/FI "IMAGENAME eq <name>" /FO CSV /NH) and prints one CSV line per
+// process whose image name equals <name> without regard to ASCII case, or
+// the informational sentence when none does. The processes come from /proc
+// on POSIX and from a process snapshot on Windows (process_list.h). On
+// POSIX, like a user's session, it lists only processes that run with the
+// same FENDRAKE_REGISTRY (when set), so that tests side by side do not see
+// each other's products.
 //
 // Knobs:
 //   FENDRAKE_TASKLIST_EXTRA  text printed before the real lines; the escapes
@@ -14,9 +15,9 @@
 #include "file_registry.h"
 #include "process_list.h"
 #include "standin_common.h"
+#include "standin_entry.h"
 
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -51,17 +52,16 @@ std::string unescape(std::string_view text) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    standin::append_to_log("FENDRAKE_TASKLIST_LOG", standin::quoted_arguments(argc, argv));
-    const bool expected = argc == 6 && std::string_view(argv[1]) == "/FI" &&
-                          std::string_view(argv[2]).starts_with(name_filter) &&
-                          std::string_view(argv[3]) == "/FO" &&
-                          std::string_view(argv[4]) == "CSV" && std::string_view(argv[5]) == "/NH";
+int standin_main(const std::vector<std::string>& args) {
+    standin::append_to_log("FENDRAKE_TASKLIST_LOG", standin::quoted_arguments(args));
+    const bool expected = args.size() == 6 && args[1] == "/FI" &&
+                          args[2].starts_with(name_filter) && args[3] == "/FO" &&
+                          args[4] == "CSV" && args[5] == "/NH";
     if (!expected) {
-        standin::write_all(STDERR_FILENO, "ERROR: Invalid argument/option.\r\n");
+        standin::write_err("ERROR: Invalid argument/option.\r\n");
         return 1;
     }
-    const std::string_view wanted = std::string_view(argv[2]).substr(name_filter.size());
+    const std::string_view wanted = std::string_view(args[2]).substr(name_filter.size());
     const std::string line_end = standin::flag_knob("FENDRAKE_TASKLIST_LF") ? "\n" : "\r\n";
 
     std::string out = unescape(standin::knob("FENDRAKE_TASKLIST_EXTRA").value_or(""));
@@ -75,5 +75,5 @@ int main(int argc, char** argv) {
     }
     if (!any)
         out += "INFO: No tasks are running which match the specified criteria." + line_end;
-    return standin::write_all(STDOUT_FILENO, out) ? 0 : 1;
+    return standin::write_out(out) ? 0 : 1;
 }

@@ -1,0 +1,403 @@
+#!/usr/bin/env bash
+# The demo package, the demo product and the Win32 stand-ins on their own,
+# under Wine, in one throw-away prefix made by the "prepare" case and reused
+# by the others (CTest runs them in order, one at a time).
+#
+#   wine_package_test.sh <case>
+#
+# Settings come from CTest's environment:
+#   WORK            folder for the prefix, its home folder and logs
+#   PACKAGE         the demo NSIS package
+#   PRODUCT_EXE     the demo product as built
+#   PS_STANDIN      the Win32 PowerShell stand-in
+#   TASKLIST_STANDIN the Win32 tasklist stand-in
+#   PRODUCT_BYTES   what the product's 94 files add up to
+#   KEY             the package's key name
+#   VERSION         the carried version
+#   WINE, WINESERVER the Wine loader and server
+set -euo pipefail
+
+for v in WORK PACKAGE PRODUCT_EXE PS_STANDIN TASKLIST_STANDIN PRODUCT_BYTES KEY VERSION WINE \
+    WINESERVER; do
+    [ -n "${!v:-}" ] || {
+        echo "$v is not set" >&2
+        exit 2
+    }
+done
+
+export WINEPREFIX=$WORK/prefix
+# Wine links the prefix's Desktop and Documents to $HOME: a home of its own
+# keeps the shortcuts the package makes out of the real user's desktop.
+export HOME=$WORK/home
+export WINEDEBUG=-all
+# No menu entries in the host, no prompts for Mono or Gecko.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+unset DISPLAY WAYLAND_DISPLAY
+
+UNINSTALL_KEY="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$KEY"
+PRODUCT_KEY="HKCU\\Software\\$KEY"
+NAME="Fendrake Tweaks"
+PS='C:\windows\system32\WindowsPowerShell\v1.0\powershell.exe'
+TASKLIST='C:\windows\system32\tasklist.exe'
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+check_eq() { # what expected actual
+    [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+wine_() { "$WINE" "$@"; }
+
+unix_path() { wine_ winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+
+# Paths of this prefix's user, found once by "prepare".
+load_paths() {
+    # shellcheck source=/dev/null
+    source "$WORK/paths.env"
+}
+
+# ---------------------------------------------------------------- helpers
+
+reg_values() { # key -> "Name|TYPE|data" lines, sorted
+    wine_ reg query "$1" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([^ ].*\)    \(REG_[A-Z_]*\)    \(.*\)$/\1|\2|\3/p; s/^    \([^ ].*\)    \(REG_[A-Z_]*\)$/\1|\2|/p' |
+        sort
+}
+
+key_exists() { wine_ reg query "$1" >/dev/null 2>&1; }
+
+reset_product() {
+    wine_ reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
+    wine_ reg delete "$PRODUCT_KEY" /f >/dev/null 2>&1 || true
+    rm -rf "$U_PROGRAMS/$NAME" "$U_DRIVE_C/Apps" "$U_APPDATA/$NAME" "$U_DRIVE_C/blocked"
+    rm -f "$U_START_MENU/$NAME.lnk" "$U_DESKTOP/$NAME.lnk"
+}
+
+install_package() { # -> exit code of the package
+    local code=0
+    wine_ "$U_WORK_WIN\\package.exe" /S /currentuser || code=$?
+    return $code
+}
+
+# The product's files in a folder: count, folder count and bytes, the
+# uninstaller left out.
+check_product_files() { # unix folder
+    local folder=$1 files folders bytes
+    [ -f "$folder/$NAME.exe" ] || fail "no $NAME.exe in $folder"
+    [ -f "$folder/Uninstall $NAME.exe" ] || fail "no uninstaller in $folder"
+    files=$(find "$folder" -type f ! -name "Uninstall $NAME.exe" | wc -l)
+    folders=$(find "$folder" -type d | wc -l)
+    bytes=$(find "$folder" -type f ! -name "Uninstall $NAME.exe" -printf '%s\n' | awk '{s+=$1} END {print s}')
+    check_eq "product files" 94 "$files"
+    check_eq "folders, the install folder included" 7 "$folders"
+    check_eq "product bytes" "$PRODUCT_BYTES" "$bytes"
+    cmp -s "$folder/$NAME.exe" "$PRODUCT_EXE" || fail "the installed executable differs from the build's"
+}
+
+# Both registry records exactly as the contract's table says, for a folder.
+check_records() { # windows folder
+    local folder=$1 kib
+    kib=$(printf '0x%x' $((PRODUCT_BYTES / 1024)))
+    local expected
+    expected=$(sort <<EOF
+DisplayIcon|REG_SZ|$folder\\$NAME.exe,0
+DisplayName|REG_SZ|$NAME $VERSION
+DisplayVersion|REG_SZ|$VERSION
+EstimatedSize|REG_DWORD|$kib
+NoModify|REG_DWORD|0x1
+NoRepair|REG_DWORD|0x1
+QuietUninstallString|REG_SZ|"$folder\\Uninstall $NAME.exe" /currentuser /S
+UninstallString|REG_SZ|"$folder\\Uninstall $NAME.exe" /currentuser
+EOF
+    )
+    check_eq "uninstall entry" "$expected" "$(reg_values "$UNINSTALL_KEY")"
+    check_eq "product key" "InstallLocation|REG_SZ|$folder" \
+        "$(reg_values "$PRODUCT_KEY" | grep '^InstallLocation|')"
+}
+
+encode() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | base64 -w0; }
+
+# Runs the PowerShell stand-in from the system folder; stdout to $OUT, stderr
+# to $ERR, exit code to $CODE.
+powershell() {
+    CODE=0
+    wine_ "$PS" -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand \
+        "$(encode "$1")" >"$WORK/ps.out" 2>"$WORK/ps.err" || CODE=$?
+    OUT=$(tr -d '\r' <"$WORK/ps.out")
+    ERR=$(tr -d '\r' <"$WORK/ps.err")
+}
+
+# The setup program's three scripts, as it builds them.
+# A single-quoted literal: every kind of single quote PowerShell knows is doubled.
+literal() {
+    local text=$1 q
+    for q in "'" ‘ ’ ‚ ‛; do
+        text=${text//$q/$q$q}
+    done
+    printf "'%s'" "$text"
+}
+search_script() {
+    printf '%s' "\$p = 'Fendrake Tweaks'; \$uk = Get-ChildItem 'HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall' -ErrorAction SilentlyContinue | Where-Object { \"\$((Get-ItemProperty \$_.PSPath).DisplayName)\" -like (\$p + ' *') } | Select-Object -First 1"
+}
+lookup_script() {
+    printf '%s' "$(search_script); if (\$uk) { (Get-ItemProperty ('HKCU:\\Software\\' + \$uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation }"
+}
+record_script() { # folder
+    printf '%s' "$(search_script); if (\$uk) { \$k = 'HKCU:\\Software\\' + \$uk.PSChildName; if (-not (Test-Path \$k)) { \$null = New-Item -Path \$k }; Set-ItemProperty -Path \$k -Name InstallLocation -Value $(literal "$1") }"
+}
+version_script() { # path
+    printf '%s' "(Get-Item -LiteralPath $(literal "$1")).VersionInfo.ProductVersion"
+}
+
+tasklist_product() {
+    wine_ "$TASKLIST" /FI "IMAGENAME eq $NAME.exe" /FO CSV /NH | tr -d '\r'
+}
+
+now_ms() { date +%s%3N; }
+
+# The uninstaller copies itself to the temporary folder and carries on from
+# there after the started process has ended; its last step removes the
+# product key.
+uninstall() { # windows folder
+    wine_ "$1\\Uninstall $NAME.exe" /currentuser /S
+    local waited=0
+    while key_exists "$PRODUCT_KEY"; do
+        sleep 0.2
+        waited=$((waited + 1))
+        [ $waited -lt 150 ] || fail "the uninstaller did not finish"
+    done
+}
+
+# ---------------------------------------------------------------- cases
+
+case_prepare() {
+    "$WINESERVER" -k 2>/dev/null || true
+    rm -rf "$WORK"
+    mkdir -p "$WORK/home"
+    wine_ wineboot -i >/dev/null 2>&1 || fail "wineboot -i"
+    "$WINESERVER" -w
+    # One server for all the cases' short runs (each new one costs seconds);
+    # it ends a minute after its last program, or with the cleanup case.
+    "$WINESERVER" -p 60
+
+    local local_app_data app_data profile work_win
+    local_app_data=$(wine_ cmd /c echo %LOCALAPPDATA% | tr -d '\r')
+    app_data=$(wine_ cmd /c echo %APPDATA% | tr -d '\r')
+    profile=$(wine_ cmd /c echo %USERPROFILE% | tr -d '\r')
+    work_win=$(wine_ winepath -w "$WORK" 2>/dev/null | tr -d '\r')
+    cat >"$WORK/paths.env" <<EOF
+W_LOCALAPPDATA='$local_app_data'
+U_PROGRAMS='$(unix_path "$local_app_data\\Programs")'
+U_APPDATA='$(unix_path "$app_data")'
+U_START_MENU='$(unix_path "$app_data\\Microsoft\\Windows\\Start Menu\\Programs")'
+U_DESKTOP='$(unix_path "$profile\\Desktop")'
+U_DRIVE_C='$(unix_path 'C:\')'
+U_SYSTEM32='$(unix_path 'C:\windows\system32')'
+U_WORK_WIN='$work_win'
+EOF
+    load_paths
+    cp "$PACKAGE" "$WORK/package.exe"
+
+    # The stand-ins replace the system folder's programs, and Wine is told to
+    # load them: by default it keeps running its built-in ones (which print
+    # nothing) even when the file in the system folder is another program.
+    cp "$PS_STANDIN" "$U_SYSTEM32/WindowsPowerShell/v1.0/powershell.exe"
+    cp "$TASKLIST_STANDIN" "$U_SYSTEM32/tasklist.exe"
+    wine_ reg add 'HKCU\Software\Wine\DllOverrides' /v powershell.exe /d native /f >/dev/null
+    wine_ reg add 'HKCU\Software\Wine\DllOverrides' /v tasklist.exe /d native /f >/dev/null
+    check_eq "tasklist stand-in in place" \
+        "INFO: No tasks are running which match the specified criteria." "$(tasklist_product)"
+}
+
+case_cleanup() {
+    "$WINESERVER" -k 2>/dev/null || true
+}
+
+# /S /currentuser with no records: the default folder (Wine's known folder
+# for the user's program files is missing, so this is the fallback
+# %LOCALAPPDATA%\Programs), both records, files, uninstaller, shortcuts.
+case_fresh_install() {
+    load_paths
+    reset_product
+    install_package || fail "the package exited with $?"
+    local folder="$W_LOCALAPPDATA\\Programs\\$NAME"
+    check_product_files "$U_PROGRAMS/$NAME"
+    check_records "$folder"
+    [ -f "$U_START_MENU/$NAME.lnk" ] || fail "no Start-menu shortcut"
+    [ -f "$U_DESKTOP/$NAME.lnk" ] || fail "no desktop shortcut"
+
+    # A second run is an update into the same folder.
+    install_package || fail "the second run exited with $?"
+    check_product_files "$U_PROGRAMS/$NAME"
+    check_records "$folder"
+}
+
+# InstallLocation of the product key decides the folder and stays; an empty
+# one does not count.
+case_install_location() {
+    load_paths
+    reset_product
+    local folder='C:\Apps\Fendrake Tweaks'
+    wine_ reg add "$PRODUCT_KEY" /v InstallLocation /d "$folder" /f >/dev/null
+    install_package || fail "the package exited with $?"
+    check_product_files "$U_DRIVE_C/Apps/$NAME"
+    [ ! -e "$U_PROGRAMS/$NAME" ] || fail "the default folder was made too"
+    check_records "$folder"
+
+    reset_product
+    wine_ reg add "$PRODUCT_KEY" /v InstallLocation /d "" /f >/dev/null
+    install_package || fail "the package exited with $?"
+    check_product_files "$U_PROGRAMS/$NAME"
+    check_records "$W_LOCALAPPDATA\\Programs\\$NAME"
+}
+
+# A folder that cannot be made, and a switch the package does not take:
+# non-zero exit codes, and no uninstall entry.
+case_failures() {
+    load_paths
+    reset_product
+    echo "a file, not a folder" >"$U_DRIVE_C/blocked"
+    wine_ reg add "$PRODUCT_KEY" /v InstallLocation /d 'C:\blocked\Fendrake Tweaks' /f >/dev/null
+    local code=0
+    install_package || code=$?
+    [ "$code" -ne 0 ] || fail "the package reported success into a folder it could not make"
+    ! key_exists "$UNINSTALL_KEY" || fail "an uninstall entry after a failed install"
+
+    reset_product
+    code=0
+    wine_ "$U_WORK_WIN\\package.exe" /S /allusers || code=$?
+    [ "$code" -ne 0 ] || fail "/allusers reported success"
+    [ ! -e "$U_PROGRAMS/$NAME" ] || fail "/allusers installed something"
+}
+
+# The uninstaller removes files, shortcuts and both keys; a file the user
+# added stays, with the folders that hold it.
+case_uninstall() {
+    load_paths
+    reset_product
+    install_package || fail "the package exited with $?"
+    local folder="$W_LOCALAPPDATA\\Programs\\$NAME"
+    local quiet
+    quiet=$(reg_values "$UNINSTALL_KEY" | sed -n 's/^QuietUninstallString|REG_SZ|//p')
+    uninstall "$folder"
+    [ -n "$quiet" ] || fail "no QuietUninstallString"
+    [ ! -e "$U_PROGRAMS/$NAME" ] || fail "the install folder is still there: $(find "$U_PROGRAMS/$NAME")"
+    [ ! -e "$U_START_MENU/$NAME.lnk" ] || fail "the Start-menu shortcut is still there"
+    [ ! -e "$U_DESKTOP/$NAME.lnk" ] || fail "the desktop shortcut is still there"
+    ! key_exists "$UNINSTALL_KEY" || fail "the uninstall entry is still there"
+    ! key_exists "$PRODUCT_KEY" || fail "the product key is still there"
+
+    install_package || fail "the package exited with $?"
+    echo "mine" >"$U_PROGRAMS/$NAME/data/notes.txt"
+    uninstall "$folder"
+    check_eq "what is left" "$U_PROGRAMS/$NAME/data/notes.txt" "$(find "$U_PROGRAMS/$NAME" -type f)"
+}
+
+# The installed product shows in tasklist and quits within a second of the
+# signal file appearing, consuming it; with the knob it ignores the signal.
+case_product_quits() {
+    load_paths
+    reset_product
+    install_package || fail "the package exited with $?"
+    local exe="$W_LOCALAPPDATA\\Programs\\$NAME\\$NAME.exe"
+    local log="$WORK/demo.log" signal="$U_APPDATA/$NAME/quit-for-update"
+    rm -f "$log"
+    mkdir -p "$U_APPDATA/$NAME"
+    env FENDRAKE_DEMO_LOG="$U_WORK_WIN\\demo.log" "$WINE" "$exe" &
+    local runner=$! waited=0
+    until grep -q '^started ' "$log" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 200 ] || fail "the product did not start"
+    done
+    local pid line
+    pid=$(sed -n 's/^started //p' "$log")
+    line=$(tasklist_product)
+    check_eq "tasklist line" "\"$NAME.exe\",\"$pid\",\"Console\",\"1\",\"10,000 K\"" "$line"
+
+    local start
+    start=$(now_ms)
+    printf 1 >"$signal"
+    until grep -q "^quit $pid" "$log"; do
+        sleep 0.05
+        [ $(($(now_ms) - start)) -lt 5000 ] || fail "the product did not quit"
+    done
+    local took=$(($(now_ms) - start))
+    echo "the product quit $took ms after the signal"
+    [ $took -le 1000 ] || fail "the product took $took ms to quit"
+    wait $runner || fail "the product exited with $?"
+    [ ! -e "$signal" ] || fail "the signal file is still there"
+    check_eq "tasklist after" "INFO: No tasks are running which match the specified criteria." \
+        "$(tasklist_product)"
+
+    # Told to ignore the signal, it keeps running; it ends by itself later.
+    env FENDRAKE_DEMO_NEVER_QUIT=1 FENDRAKE_DEMO_EXIT_AFTER_MS=4000 "$WINE" "$exe" &
+    runner=$!
+    sleep 1.5
+    printf 1 >"$signal"
+    sleep 1.5
+    tasklist_product | grep -q "^\"$NAME.exe\"" || fail "the product quit although told not to"
+    wait $runner || fail "the product exited with $?"
+    rm -f "$signal"
+}
+
+# The PowerShell stand-in answers the setup program's three scripts from
+# Wine's registry and the installed executable's version resource; anything
+# else is an error with no output.
+case_powershell_standin() {
+    load_paths
+    reset_product
+    powershell "$(lookup_script)"
+    check_eq "lookup without an entry" "0||" "$CODE|$OUT|$ERR"
+
+    install_package || fail "the package exited with $?"
+    local folder="$W_LOCALAPPDATA\\Programs\\$NAME"
+    powershell "$(lookup_script)"
+    check_eq "lookup" "0|$folder" "$CODE|$OUT"
+    check_eq "line end" "0d0a" "$(tail -c 2 "$WORK/ps.out" | od -An -tx1 | tr -d ' \n')"
+
+    powershell "$(version_script "$folder\\$NAME.exe")"
+    check_eq "product version" "0|$VERSION.0" "$CODE|$OUT"
+    powershell "$(version_script "$folder\\data")"
+    check_eq "version of a folder" "0|" "$CODE|$OUT"
+    powershell "$(version_script "$folder\\missing.exe")"
+    check_eq "version of a missing file: exit, output" "1|" "$CODE|$OUT"
+    [[ $ERR == *"Cannot find path"* ]] || fail "no error for a missing file: [$ERR]"
+
+    # The record script writes InstallLocation into the real registry; a
+    # folder with both apostrophes round-trips through the literals.
+    local odd="C:\\Users\\Me\\It's Fendrake’s place"
+    export FENDRAKE_PS_LOG="$U_WORK_WIN\\ps.log"
+    powershell "$(record_script "$odd")"
+    unset FENDRAKE_PS_LOG
+    check_eq "record" "0|" "$CODE|$OUT"
+    powershell "$(lookup_script)"
+    check_eq "lookup after record" "$odd" "$OUT"
+    check_eq "logged script" "$(record_script "$odd")" "$(cat "$WORK/ps.log")"
+    rm -f "$WORK/ps.log"
+
+    powershell "Get-ChildItem 'HKCU:\\Software'"
+    check_eq "unknown script: exit, output" "1|" "$CODE|$OUT"
+    [[ $ERR == *"not recognised"* ]] || fail "no error for an unknown script: [$ERR]"
+}
+
+# tasklist's knobs on Windows: the log of what it was asked, bare LF line
+# ends, extra text first.
+case_tasklist_standin() {
+    load_paths
+    env FENDRAKE_TASKLIST_LOG="$U_WORK_WIN\\tasklist.log" FENDRAKE_TASKLIST_LF=1 \
+        FENDRAKE_TASKLIST_EXTRA='first\n' "$WINE" "$TASKLIST" /FI "IMAGENAME eq $NAME.exe" \
+        /FO CSV /NH >"$WORK/tasklist.out"
+    check_eq "output" "$(printf 'first\nINFO: No tasks are running which match the specified criteria.\n' | od -An -tx1)" \
+        "$(od -An -tx1 <"$WORK/tasklist.out")"
+    check_eq "log" "\"/FI\" \"IMAGENAME eq $NAME.exe\" \"/FO\" \"CSV\" \"/NH\"" "$(cat "$WORK/tasklist.log")"
+    rm -f "$WORK/tasklist.log"
+    local code=0
+    wine_ "$TASKLIST" /FO LIST >/dev/null 2>&1 || code=$?
+    check_eq "wrong arguments" 1 "$code"
+}
+
+"case_${1:?usage: wine_package_test.sh <case>}"

@@ -1,0 +1,16 @@
+// The product version a file carries, as PowerShell's
+// (Get-Item -LiteralPath <path>).VersionInfo.ProductVersion shows it. Two
+// halves: version_query_posix.cpp (the POSIX demo product's version marker)
+// and version_query_win32.cpp (the file's version resource).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace version_query {
+
+// Nothing when the file does not exist; the empty text when it carries no
+// product version (a folder, a file without a version resource).
+std::optional<std::string> product_version(const std::string& path);
+
+} // namespace version_query

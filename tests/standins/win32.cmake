@@ -1,0 +1,28 @@
+# The Win32 builds of the PowerShell and tasklist stand-ins, which the Wine
+# tests put in place of the prefix's system-folder programs. They land in
+# this folder of the build as powershell.exe and tasklist.exe.
+add_library(standin_common_win32 STATIC
+  standin_common.cpp standin_io_win32.cpp win32_text.cpp encoded_command.cpp
+  powershell_scripts.cpp file_registry.cpp registry_win32.cpp version_query_win32.cpp
+  process_list_win32.cpp)
+target_include_directories(standin_common_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(standin_common_win32 PUBLIC UNICODE _UNICODE)
+target_link_libraries(standin_common_win32 PUBLIC advapi32 version)
+
+function(fendrake_win32_standin target output_name)
+  add_executable(${target} ${ARGN} entry_win32.cpp)
+  target_link_libraries(${target} PRIVATE standin_common_win32)
+  # A console program with a wide entry and static runtimes, like the tools it stands in for.
+  target_link_options(${target} PRIVATE -municode -static)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME "${output_name}" SUFFIX ".exe"
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  add_dependencies(standins ${target})
+endfunction()
+
+fendrake_win32_standin(powershell_standin powershell powershell_main.cpp)
+fendrake_win32_standin(tasklist_standin tasklist tasklist_main.cpp)
+
+set(FENDRAKE_WIN32_POWERSHELL_STANDIN ${CMAKE_CURRENT_BINARY_DIR}/powershell.exe CACHE INTERNAL
+    "The Win32 PowerShell stand-in")
+set(FENDRAKE_WIN32_TASKLIST_STANDIN ${CMAKE_CURRENT_BINARY_DIR}/tasklist.exe CACHE INTERNAL
+    "The Win32 tasklist stand-in")
