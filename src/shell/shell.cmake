@@ -37,6 +37,5 @@ if(NOT WIN32)
   target_link_libraries(fendrake_shell PUBLIC fendrake_text nlohmann_json::nlohmann_json
     PkgConfig::BROTLIDEC Threads::Threads PRIVATE PkgConfig::WEBKITGTK)
 else()
-  add_library(fendrake_shell STATIC ${shell_dir}/none/run.cpp)
-  target_include_directories(fendrake_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  include(${shell_dir}/webview2/webview2.cmake)
 endif()
