@@ -15,10 +15,13 @@ namespace shell::webview2 {
 // this run has just made for itself in the temporary folder.
 struct Loader {
     std::filesystem::path folder; // fresh; the web view's data goes here too
+    HMODULE module = nullptr;
     decltype(&GetAvailableCoreWebView2BrowserVersionString) available_version = nullptr;
     decltype(&CreateCoreWebView2EnvironmentWithOptions) create_environment = nullptr;
 };
 std::expected<Loader, std::string> load_loader();
+// Unloads the loader and removes its folder, when the web view never started.
+void discard_loader(const Loader& loader);
 
 // The missing-runtime task dialog; returns when the user has dismissed it.
 void show_missing_runtime_dialog();

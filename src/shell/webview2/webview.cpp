@@ -262,12 +262,15 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     const bool available = SUCCEEDED(found) && version;
     CoTaskMemFree(version);
     if (!available) {
+        discard_loader(*loader);
         show_missing_runtime_dialog();
         return std::unexpected(describe("the WebView2 runtime is not available for this user", found));
     }
 
-    if (!create_dispatch_window())
+    if (!create_dispatch_window()) {
+        discard_loader(*loader);
         return std::unexpected(std::string("the window's message queue could not be made"));
+    }
     state.events.resized = [](const RECT& client) {
         if (state.controller)
             state.controller->put_Bounds(client);
@@ -278,8 +281,10 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     };
     state.events.destroyed = [] { state.window = nullptr; };
     state.window = create_main_window(&state.events);
-    if (!state.window)
+    if (!state.window) {
+        discard_loader(*loader);
         return std::unexpected(std::string("the window could not be created"));
+    }
 
     // For runtimes without controller options: the colour behind the page
     // from the web view's first frame.
