@@ -18,6 +18,11 @@ set(FENDRAKE_SHELL_CORE_SOURCES
   ${shell_dir}/messages.cpp ${shell_dir}/page_script.cpp ${shell_dir}/policy.cpp
   ${shell_dir}/serve.cpp)
 
+# The WebView2 backend's pure part (origin, asset paths, header text): built
+# on every platform so that the unit tier tests it everywhere.
+add_library(fendrake_webview2_requests STATIC ${shell_dir}/webview2/requests.cpp)
+target_include_directories(fendrake_webview2_requests PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   find_package(nlohmann_json 3 REQUIRED)

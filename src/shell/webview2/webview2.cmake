@@ -15,7 +15,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/webview2_loader_bytes.S 
   OBJECT_DEPENDS "${FENDRAKE_WEBVIEW2_LOADER_DLL}")
 
 add_library(fendrake_shell STATIC ${FENDRAKE_SHELL_CORE_SOURCES}
-  ${webview2_dir}/webview.cpp ${webview2_dir}/requests.cpp ${webview2_dir}/dispatcher.cpp
+  ${webview2_dir}/webview.cpp ${webview2_dir}/dispatcher.cpp
   ${webview2_dir}/loader.cpp ${webview2_dir}/missing_runtime.cpp ${webview2_dir}/open_address.cpp
   ${webview2_dir}/random.cpp ${webview2_dir}/text.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/webview2_loader_bytes.S)
@@ -27,4 +27,4 @@ target_include_directories(fendrake_shell SYSTEM PRIVATE ${webview2_dir}/include
 target_link_libraries(fendrake_shell
   PUBLIC fendrake_text fendrake_platform nlohmann_json::nlohmann_json fendrake_brotlidec
          Threads::Threads
-  PRIVATE fendrake_win32_window ole32 uuid shlwapi shell32 comctl32 bcrypt user32)
+  PRIVATE fendrake_win32_window fendrake_webview2_requests ole32 uuid shlwapi shell32 comctl32 bcrypt user32)
