@@ -7,9 +7,9 @@ namespace platform {
 
 std::optional<fs::path> final_path(const fs::path& path) {
     // Opening a folder needs backup semantics; the handle reads nothing.
-    const win32::UniqueHandle file(CreateFileW(path.c_str(), 0,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const win32::UniqueHandle file(
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file)
         return std::nullopt;
     std::wstring name(MAX_PATH, L'\0');

@@ -12,7 +12,7 @@
 namespace shell::webview2 {
 
 template <typename T> class Com {
-public:
+  public:
     Com() = default;
     Com(const Com&) = delete;
     Com& operator=(const Com&) = delete;
@@ -33,10 +33,11 @@ public:
     }
     // Another interface of the same object, or nothing.
     template <typename U> bool query(const IID& iid, Com<U>& into) const {
-        return object && SUCCEEDED(object->QueryInterface(iid, reinterpret_cast<void**>(into.put())));
+        return object &&
+               SUCCEEDED(object->QueryInterface(iid, reinterpret_cast<void**>(into.put())));
     }
 
-private:
+  private:
     T* object = nullptr;
 };
 
@@ -44,7 +45,7 @@ namespace detail {
 template <typename> struct Invoke;
 template <typename I, typename... Args> struct Invoke<HRESULT (STDMETHODCALLTYPE I::*)(Args...)> {
     template <typename Interface, typename Function> class Handler final : public Interface {
-    public:
+      public:
         Handler(const IID& iid, Function function) : iid(iid), function(std::move(function)) {}
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID asked, void** out) override {
             if (!out)
@@ -66,7 +67,7 @@ template <typename I, typename... Args> struct Invoke<HRESULT (STDMETHODCALLTYPE
         }
         HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function(args...); }
 
-    private:
+      private:
         std::atomic<ULONG> references{1};
         const IID& iid;
         Function function;
@@ -79,7 +80,8 @@ template <typename I, typename... Args> struct Invoke<HRESULT (STDMETHODCALLTYPE
 // with. `iid` is the interface's IID_ constant.
 template <typename Interface, typename Function>
 Com<Interface> handler(const IID& iid, Function function) {
-    using Made = typename detail::Invoke<decltype(&Interface::Invoke)>::template Handler<Interface, Function>;
+    using Made = typename detail::Invoke<decltype(&Interface::Invoke)>::template Handler<Interface,
+                                                                                         Function>;
     Com<Interface> made;
     *made.put() = new Made(iid, std::move(function));
     return made;

@@ -40,7 +40,8 @@ std::optional<std::filesystem::path> fresh_folder(const std::filesystem::path& t
     return std::nullopt;
 }
 
-bool write_new_file(const std::filesystem::path& path, const unsigned char* bytes, std::size_t size) {
+bool write_new_file(const std::filesystem::path& path, const unsigned char* bytes,
+                    std::size_t size) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -64,7 +65,8 @@ void remove_stale_folders(const std::filesystem::path& temp) {
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         wchar_t* end = nullptr;
-        const unsigned long id = std::wcstoul(found.cFileName + std::size(folder_prefix) - 1, &end, 10);
+        const unsigned long id =
+            std::wcstoul(found.cFileName + std::size(folder_prefix) - 1, &end, 10);
         if (!end || *end != L'-' || id == GetCurrentProcessId())
             continue;
         if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(id))) {
@@ -107,10 +109,12 @@ std::expected<Loader, std::string> load_loader() {
         return std::unexpected(std::string("the web view's loader could not be loaded"));
     }
     HMODULE module = loader.module;
-    loader.available_version = reinterpret_cast<decltype(loader.available_version)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")));
-    loader.create_environment = reinterpret_cast<decltype(loader.create_environment)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
+    loader.available_version =
+        reinterpret_cast<decltype(loader.available_version)>(reinterpret_cast<void*>(
+            GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")));
+    loader.create_environment =
+        reinterpret_cast<decltype(loader.create_environment)>(reinterpret_cast<void*>(
+            GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
     if (!loader.available_version || !loader.create_environment) {
         discard_loader(loader);
         return std::unexpected(std::string("the web view's loader lacks its functions"));

@@ -23,8 +23,9 @@ template <typename Function> Function system_function(const wchar_t* dll, const 
     HMODULE module = GetModuleHandleW(dll);
     if (!module)
         module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                  : nullptr;
+    return module
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+               : nullptr;
 }
 
 UINT monitor_dpi(HMONITOR monitor) {
@@ -57,7 +58,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     switch (message) {
     case WM_NCCREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         break;
     }
     case WM_NCCALCSIZE:
@@ -130,9 +132,9 @@ HWND create_main_window(WindowEvents* events) {
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
     // The page's colour from the first frame, before the web view draws.
-    window_class.hbrBackground = CreateSolidBrush(RGB(window_config::background_red,
-                                                      window_config::background_green,
-                                                      window_config::background_blue));
+    window_class.hbrBackground =
+        CreateSolidBrush(RGB(window_config::background_red, window_config::background_green,
+                             window_config::background_blue));
     window_class.hIcon = load_icon(SM_CXICON, SM_CYICON, 32);
     window_class.hIconSm = load_icon(SM_CXSMICON, SM_CYSMICON, 16);
     window_class.lpszClassName = class_name;

@@ -22,7 +22,8 @@ HRESULT CALLBACK on_dialog(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_
 } // namespace
 
 void show_missing_runtime_dialog() {
-    const std::wstring link = std::wstring(L"<a href=\"") + download_page + L"\">" + download_page + L"</a>";
+    const std::wstring link =
+        std::wstring(L"<a href=\"") + download_page + L"\">" + download_page + L"</a>";
     const std::wstring text = L"Could not find the WebView2 Runtime.\n\n"
                               L"Make sure it is installed or download it from " +
                               link +

@@ -24,7 +24,8 @@ std::expected<void, std::string> open_address(const std::string& address) {
     run.lpFile = text.c_str();
     run.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&run))
-        return std::unexpected(std::string("the address was not opened: the system has no program for it"));
+        return std::unexpected(
+            std::string("the address was not opened: the system has no program for it"));
     return {};
 }
 

@@ -38,7 +38,8 @@ std::optional<std::string> asset_path(std::string_view address) {
         path = "/";
     // Table paths are plain: anything that a web view might read another way
     // (an escape, a dot segment, a backslash) names nothing.
-    if (path.find_first_of("%\\") != std::string_view::npos || path.find("/.") != std::string_view::npos)
+    if (path.find_first_of("%\\") != std::string_view::npos ||
+        path.find("/.") != std::string_view::npos)
         return std::nullopt;
     return std::string(path);
 }

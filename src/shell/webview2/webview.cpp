@@ -57,7 +57,8 @@ void fail(std::string why) {
 }
 
 const COREWEBVIEW2_COLOR background{255, window_config::background_red,
-                                    window_config::background_green, window_config::background_blue};
+                                    window_config::background_green,
+                                    window_config::background_blue};
 
 void turn_off_browser_features() {
     Com<ICoreWebView2Settings> settings;
@@ -132,7 +133,8 @@ HRESULT receive_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs
 HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     args->get_ProcessFailedKind(&kind);
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED && !IsWindowVisible(state.window))
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED &&
+        !IsWindowVisible(state.window))
         fail("the web view's browser process ended before the page was shown");
     return S_OK;
 }
@@ -140,24 +142,28 @@ HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a
 void navigate() {
     EventRegistrationToken token{};
     ICoreWebView2* view = state.view.get();
-    view->AddWebResourceRequestedFilter(request_filter.data(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    view->AddWebResourceRequestedFilter(request_filter.data(),
+                                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     view->add_WebResourceRequested(
         handler<ICoreWebView2WebResourceRequestedEventHandler>(
             IID_ICoreWebView2WebResourceRequestedEventHandler, answer_request)
             .get(),
         &token);
-    view->add_NavigationStarting(handler<ICoreWebView2NavigationStartingEventHandler>(
-                                     IID_ICoreWebView2NavigationStartingEventHandler, keep_navigation_home)
-                                     .get(),
-                                 &token);
-    view->add_NewWindowRequested(handler<ICoreWebView2NewWindowRequestedEventHandler>(
-                                     IID_ICoreWebView2NewWindowRequestedEventHandler, refuse_new_window)
-                                     .get(),
-                                 &token);
-    view->add_WebMessageReceived(handler<ICoreWebView2WebMessageReceivedEventHandler>(
-                                     IID_ICoreWebView2WebMessageReceivedEventHandler, receive_message)
-                                     .get(),
-                                 &token);
+    view->add_NavigationStarting(
+        handler<ICoreWebView2NavigationStartingEventHandler>(
+            IID_ICoreWebView2NavigationStartingEventHandler, keep_navigation_home)
+            .get(),
+        &token);
+    view->add_NewWindowRequested(
+        handler<ICoreWebView2NewWindowRequestedEventHandler>(
+            IID_ICoreWebView2NewWindowRequestedEventHandler, refuse_new_window)
+            .get(),
+        &token);
+    view->add_WebMessageReceived(
+        handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            IID_ICoreWebView2WebMessageReceivedEventHandler, receive_message)
+            .get(),
+        &token);
     view->add_ProcessFailed(handler<ICoreWebView2ProcessFailedEventHandler>(
                                 IID_ICoreWebView2ProcessFailedEventHandler, on_process_failed)
                                 .get(),
@@ -173,7 +179,8 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
     *state.controller.put() = controller;
     if (FAILED(controller->get_CoreWebView2(state.view.put())))
         return fail("the web view could not be created"), S_OK;
-    if (Com<ICoreWebView2Controller2> more; state.controller.query(IID_ICoreWebView2Controller2, more))
+    if (Com<ICoreWebView2Controller2> more;
+        state.controller.query(IID_ICoreWebView2Controller2, more))
         more->put_DefaultBackgroundColor(background);
     RECT client{};
     GetClientRect(state.window, &client);
@@ -183,19 +190,19 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
 
     // The shell's script must be in place before the page's first script runs:
     // navigate only once it has been added.
-    const std::wstring script = wide(injected_script("(m) => window.chrome.webview.postMessage(m)"));
+    const std::wstring script =
+        wide(injected_script("(m) => window.chrome.webview.postMessage(m)"));
     const HRESULT added = state.view->AddScriptToExecuteOnDocumentCreated(
-        script.c_str(),
-        handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-            [](HRESULT done, LPCWSTR) {
-                if (FAILED(done))
-                    fail(describe("the page's script could not be added", done));
-                else
-                    navigate();
-                return S_OK;
-            })
-            .get());
+        script.c_str(), handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                            [](HRESULT done, LPCWSTR) {
+                                if (FAILED(done))
+                                    fail(describe("the page's script could not be added", done));
+                                else
+                                    navigate();
+                                return S_OK;
+                            })
+                            .get());
     if (FAILED(added))
         fail(describe("the page's script could not be added", added));
     return S_OK;
@@ -264,7 +271,8 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     if (!available) {
         discard_loader(*loader);
         show_missing_runtime_dialog();
-        return std::unexpected(describe("the WebView2 runtime is not available for this user", found));
+        return std::unexpected(
+            describe("the WebView2 runtime is not available for this user", found));
     }
 
     if (!create_dispatch_window()) {
@@ -297,20 +305,20 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
             .get());
     if (FAILED(started)) {
         DestroyWindow(state.window);
-        return std::unexpected(describe("the web view's environment could not be created", started));
+        return std::unexpected(
+            describe("the web view's environment could not be created", started));
     }
 
-    core::attach(
-        {
-            .run_script = run_script,
-            .show = show,
-            .focus = focus,
-            .minimise = [] { ShowWindow(state.window, SW_MINIMIZE); },
-            .close = [] { DestroyWindow(state.window); },
-            .start_drag = [] { start_window_move(state.window); },
-            .open_address = open_address,
-        },
-        std::move(commands));
+    core::attach({
+                     .run_script = run_script,
+                     .show = show,
+                     .focus = focus,
+                     .minimise = [] { ShowWindow(state.window, SW_MINIMIZE); },
+                     .close = [] { DestroyWindow(state.window); },
+                     .start_drag = [] { start_window_move(state.window); },
+                     .open_address = open_address,
+                 },
+                 std::move(commands));
     return {};
 }
 

@@ -22,7 +22,7 @@ TEST(WebView2Requests, MapsOwnOriginToTablePaths) {
         {"https://fendrake.example/index.html", true, "/index.html"},
         {"https://fendrake.example/app.jpg?v=2#top", true, "/app.jpg"},
         {"HTTPS://Fendrake.Example/logo.png", true, "/logo.png"}, // scheme and host ignore case
-        {"https://fendrake.example/Logo.png", true, "/Logo.png"},  // the path does not
+        {"https://fendrake.example/Logo.png", true, "/Logo.png"}, // the path does not
         {"https://fendrake.example", true, "/"},
         {"https://fendrake.example?x", true, "/"},
         // Not the origin: another host, a longer host, a port, user info, http.

@@ -20,8 +20,10 @@ BOOL CALLBACK print_child(HWND child, LPARAM) {
             c = L' ';
     // UTF-8 out, whatever the console's code page.
     std::string line;
-    line.resize(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr));
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), line.data(), int(line.size()), nullptr, nullptr);
+    line.resize(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr,
+                                    nullptr));
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), line.data(), int(line.size()),
+                        nullptr, nullptr);
     std::printf("%ls: %s\n", class_name, line.c_str());
     return TRUE;
 }

@@ -63,17 +63,20 @@ int wmain() {
     std::printf("title %ls\n", title);
 
     const int expected_icon = GetSystemMetrics(SM_CXICON) > 0 ? GetSystemMetrics(SM_CXICON) : 32;
-    fact("icon_width", icon_width(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0))));
+    fact("icon_width",
+         icon_width(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0))));
     fact("expected_icon_width", expected_icon);
 
     LOGBRUSH brush{};
-    GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND)), sizeof brush, &brush);
+    GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND)), sizeof brush,
+               &brush);
     std::printf("background %02x%02x%02x\n", GetRValue(brush.lbColor), GetGValue(brush.lbColor),
                 GetBValue(brush.lbColor));
 
     // Every way to maximise that reaches the window leaves it as it is.
     SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    SendMessageW(window, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(outer.left + 10, outer.top + 10));
+    SendMessageW(window, WM_NCLBUTTONDBLCLK, HTCAPTION,
+                 MAKELPARAM(outer.left + 10, outer.top + 10));
     fact("maximised", IsZoomed(window));
     RECT after{};
     GetWindowRect(window, &after);
