@@ -10,6 +10,8 @@ cd "$(dirname "$0")"
 APT_PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
   libbrotli-dev brotli libssl-dev chromium imagemagick
+  # The Windows build and its window tests under Wine.
+  g++-mingw-w64-x86-64-posix wine64 xvfb xdotool nlohmann-json3-dev
 )
 
 ensure_packages() {
@@ -61,6 +63,10 @@ case "${1:-}" in
     # The unit tier again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build linux-sanitize --target unit_tests
     ctest --preset linux-sanitize
+    # The Windows build (WebView2 SDK restored with dotnet) and its tiers under Wine.
+    command -v dotnet >/dev/null || { echo "The Windows build needs the .NET SDK (dotnet)" >&2; exit 1; }
+    build windows
+    ctest --preset windows
     ;;
   bench)
     ensure_packages
