@@ -25,7 +25,11 @@ program=$((exe_bytes - package_bytes))
 echo "== 1. Fendrake Setup.exe without its package"
 echo "  program file $exe_bytes bytes, package $package_bytes bytes"
 echo "  program minus package: $program bytes ($(awk -v b=$program 'BEGIN{printf "%.2f", b/1048576}') MiB), of which the carried WebView2 loader $loader_bytes bytes"
-if ((program < 1572864)); then echo "  goal (under 1.5 MB): met"; else echo "  goal (under 1.5 MB): NOT met"; fi
+# What a release would ship: the same file without its symbol table.
+"${MINGW_STRIP:-x86_64-w64-mingw32-strip}" -o "$out/stripped.exe" "$exe"
+stripped=$(($(stat -c %s "$out/stripped.exe") - package_bytes))
+echo "  stripped, minus package: $stripped bytes ($(awk -v b=$stripped 'BEGIN{printf "%.2f", b/1048576}') MiB)"
+if ((stripped < 1572864)); then echo "  goal (under 1.5 MB): met"; else echo "  goal (under 1.5 MB): NOT met"; fi
 
 echo "== 2. Start to the missing-runtime dialog under Wine"
 WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
