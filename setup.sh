@@ -10,8 +10,9 @@ cd "$(dirname "$0")"
 APT_PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
   libbrotli-dev brotli libssl-dev chromium imagemagick
+  libwebkit2gtk-4.1-dev nlohmann-json3-dev xvfb xdotool x11-utils
   # The Windows build and its window tests under Wine.
-  g++-mingw-w64-x86-64-posix wine64 xvfb xdotool nlohmann-json3-dev
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 ensure_packages() {

@@ -80,3 +80,6 @@ mkdir -p "$area"/{LocalAppData,AppData,Temp,Registry}
 say "3. Engine overhead: run_install against a package that sleeps 2 s"
 "$large/bench_overhead" "$standins" "$large/shim" "$large/bench_sleep_package" \
   "$scratch/overhead" 5 2000 || echo "  (a run failed)"
+
+say "4. The window: time to the page shown against MiniBrowser, idle memory, binary size"
+bash bench/window.sh || echo "  (the window bench failed)"

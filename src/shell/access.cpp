@@ -6,9 +6,8 @@ namespace shell {
 
 std::optional<Operation> allowed_operation(std::string_view name) {
     static constexpr std::pair<std::string_view, Operation> allowed[] = {
-        {"invoke", Operation::invoke},     {"show", Operation::show},
-        {"focus", Operation::focus},       {"minimise", Operation::minimise},
-        {"close", Operation::close},       {"drag", Operation::drag},
+        {"invoke", Operation::invoke},     {"show", Operation::show},   {"focus", Operation::focus},
+        {"minimise", Operation::minimise}, {"close", Operation::close}, {"drag", Operation::drag},
         {"openUrl", Operation::open_url},
     };
     for (const auto& [allowed_name, operation] : allowed)

@@ -29,7 +29,8 @@ std::optional<std::string> fresh_nonce() {
     std::array<unsigned char, 18> bytes{};
     if (!system_random(bytes))
         return std::nullopt;
-    return text::base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return text::base64(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace shell

@@ -18,7 +18,23 @@ result=$TMPDIR/fendrake-setup-result.txt
 product=$LOCALAPPDATA/Programs/Fendrake\ Tweaks/Fendrake\ Tweaks.exe
 [ -e "$product" ] && what="Updating" || what="Installing"
 
-# This build has no window yet, so the setup runs unattended.
+# With a display the setup window opens; a person installs, updates and opens
+# the demo product with the mouse. Without one the setup runs unattended.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && { [ -z "${DISPLAY:-}" ] || xdpyinfo >/dev/null 2>&1; }; then
+  echo "Opening the setup window: \"$program\""
+  set +e
+  "$program"
+  code=$?
+  set -e
+  echo "The window closed; exit code: $code"
+  [ -e "$product" ] && echo "Fendrake Tweaks is installed in: $(dirname "$product")"
+  exit "$code"
+fi
+
+echo "There is no display, so the setup runs unattended. To see the window without a"
+echo "desktop, start a virtual display and run the demo on it:"
+echo "  Xvfb :5 -screen 0 1280x800x24 & DISPLAY=:5 bash setup.sh demo"
+echo "then look with 'DISPLAY=:5 import -window root window.png' and click with xdotool."
 echo "$what Fendrake Tweaks with: \"$program\" --auto"
 set +e
 "$program" --auto

@@ -12,7 +12,8 @@ namespace {
 constexpr int flood_count = 5000;
 
 shell::Command report(const std::string& check) {
-    return {"report-" + check, shell::Runs::window_thread,
+    return {"report-" + check,
+            shell::Runs::window_thread,
             [check]() -> shell::Answer {
                 std::printf("%s\n", check.c_str());
                 std::fflush(stdout);
@@ -38,8 +39,10 @@ int main() {
                             return shell::Answer("null");
                         },
                         shell::Answer(std::unexpected(std::string("cut short")))});
-    commands.push_back({"flood-count", shell::Runs::window_thread,
-                        [] { return shell::Answer(std::to_string(flood_count)); }, {}});
+    commands.push_back({"flood-count",
+                        shell::Runs::window_thread,
+                        [] { return shell::Answer(std::to_string(flood_count)); },
+                        {}});
     const auto ran = shell::run(std::move(commands));
     if (!ran) {
         std::fprintf(stderr, "probe: %s\n", ran.error().c_str());

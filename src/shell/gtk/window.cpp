@@ -153,9 +153,9 @@ WebKitWebView* make_web_view() {
     webkit_user_content_manager_register_script_message_handler(content, "shell");
     const std::string script =
         injected_script("(m) => window.webkit.messageHandlers.shell.postMessage(m)");
-    WebKitUserScript* user_script = webkit_user_script_new(
-        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
 
@@ -165,8 +165,8 @@ WebKitWebView* make_web_view() {
         FALSE, nullptr);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                              "user-content-manager", content, "settings",
-                                              settings, nullptr));
+                                              "user-content-manager", content, "settings", settings,
+                                              nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     g_object_unref(context);
@@ -230,21 +230,20 @@ std::expected<void, std::string> run(std::vector<Command> commands) {
     gtk_widget_show_all(state.offscreen);
     gtk_widget_realize(state.window); // exists, hidden, until the page asks
 
-    core::attach(
-        {
-            .run_script = run_script,
-            .show = show,
-            .focus =
-                [] {
-                    if (state.shown)
-                        gtk_window_present(GTK_WINDOW(state.window));
-                },
-            .minimise = [] { gtk_window_iconify(GTK_WINDOW(state.window)); },
-            .close = close_window,
-            .start_drag = start_drag,
-            .open_address = gtk_open_address,
-        },
-        std::move(commands));
+    core::attach({
+                     .run_script = run_script,
+                     .show = show,
+                     .focus =
+                         [] {
+                             if (state.shown)
+                                 gtk_window_present(GTK_WINDOW(state.window));
+                         },
+                     .minimise = [] { gtk_window_iconify(GTK_WINDOW(state.window)); },
+                     .close = close_window,
+                     .start_drag = start_drag,
+                     .open_address = gtk_open_address,
+                 },
+                 std::move(commands));
     webkit_web_view_load_uri(state.view, page_address.c_str());
     gtk_main();
     core::detach();

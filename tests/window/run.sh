@@ -1,0 +1,346 @@
+#!/usr/bin/env bash
+# Window tier: the real setup program's window under Xvfb (started here on a
+# free display), pressed with xdotool and looked at through screenshots, with
+# the stand-ins in place of PowerShell, tasklist, the package and the product.
+#   tests/window/run.sh PROGRAM PROBE STANDIN_BIN PAGE_BUNDLE
+# Screenshots land in tests/window/artifacts/ and are compared with the page
+# tier's (tests/page/artifacts/, made first when missing).
+# Never skips: a missing tool is a failure.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+program=${1:?usage: run.sh PROGRAM PROBE STANDIN_BIN PAGE_BUNDLE}
+probe=${2:?}
+standins=${3:?}
+bundle=${4:?}
+artifacts=$here/artifacts
+references=$here/../page/artifacts
+
+for tool in Xvfb xdotool xwininfo xprop xdpyinfo import compare convert; do
+    command -v "$tool" >/dev/null || {
+        echo "window tier: $tool is missing (bash setup.sh installs it)" >&2
+        exit 1
+    }
+done
+if [[ ! -f $references/4-error.png ]]; then
+    echo "# making the page tier's screenshots to compare with"
+    bash "$here/../page/run.sh" "$bundle" look.test.mjs >/dev/null || {
+        echo "window tier: the page tier's screenshots could not be made" >&2
+        exit 1
+    }
+fi
+
+work=$(mktemp -d /tmp/fendrake-window.XXXXXX)
+mkdir -p "$artifacts"
+started=() # processes this script started, ended on the way out
+cleanup() {
+    local pid
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+    [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- A display of our own ----------------------------------------------------
+for ((n = 90; n < 200; n++)); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        xdpyinfo -display ":$n" >/dev/null 2>&1 && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+        export DISPLAY=:$n
+        break
+    fi
+    xvfb_pid=""
+done
+[[ -n ${DISPLAY:-} && -n ${xvfb_pid:-} ]] || {
+    echo "window tier: no free display for Xvfb" >&2
+    exit 1
+}
+echo "# Xvfb on $DISPLAY (1280 x 800)"
+
+# The desktop's default handler for addresses: a script that logs what it got.
+mkdir -p "$work/xdg/data/applications" "$work/xdg/config"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' "$work/opened.log" >"$work/xdg/opener.sh"
+chmod +x "$work/xdg/opener.sh"
+schemes="http https mailto tel file javascript data"
+{
+    printf '[Desktop Entry]\nType=Application\nName=Test opener\nExec=%s %%u\nMimeType=' "$work/xdg/opener.sh"
+    for s in $schemes; do printf 'x-scheme-handler/%s;' "$s"; done
+    printf '\n'
+} >"$work/xdg/data/applications/test-opener.desktop"
+{
+    echo "[Default Applications]"
+    for s in $schemes; do echo "x-scheme-handler/$s=test-opener.desktop"; done
+} >"$work/xdg/config/mimeapps.list"
+export XDG_DATA_HOME=$work/xdg/data XDG_CONFIG_HOME=$work/xdg/config HOME=$work/home
+mkdir -p "$HOME"
+: >"$work/opened.log"
+
+# --- Helpers ------------------------------------------------------------------
+failures=0
+ok() { echo "ok - $*"; }
+fail() {
+    echo "not ok - $*"
+    failures=$((failures + 1))
+}
+check() { # check NAME COMMAND...
+    local name=$1
+    shift
+    if "$@"; then ok "$name"; else fail "$name"; fi
+}
+
+# A user area: the folders and registry that the program and stand-ins use.
+new_area() {
+    area=$work/area-$1
+    mkdir -p "$area"/{LocalAppData,AppData,Temp,Registry}
+    export LOCALAPPDATA=$area/LocalAppData APPDATA=$area/AppData TMPDIR=$area/Temp
+    export FENDRAKE_REGISTRY=$area/Registry FENDRAKE_PACKAGE_LOG=$area/package.log
+    export FENDRAKE_DEMO_LOG=$area/product.log
+    product="$LOCALAPPDATA/Programs/Fendrake Tweaks/Fendrake Tweaks.exe"
+}
+export PATH=$standins:$PATH
+
+# Starts the program; sets $app (its pid) and $status_file (its exit code, once ended).
+start_program() {
+    status_file=$area/exit-$RANDOM
+    ("$program" >"$area/program.log" 2>&1; echo $? >"$status_file") &
+    app=$!
+    started+=("$app")
+}
+
+wait_for() { # wait_for SECONDS COMMAND...: true once the command is
+    local until=$((SECONDS + $1))
+    shift
+    while ((SECONDS < until)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+window_id() { xdotool search --name '^Fendrake Setup$' 2>/dev/null | head -1; }
+has_window() { [[ -n $(window_id) ]]; }
+map_state() { timeout 5 xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *Map State: //p'; }
+is_viewable() { [[ $(map_state "$win") == IsViewable ]]; }
+geometry() { # x y width height of the window on the screen
+    xwininfo -id "$win" | awk -F: '/Absolute upper-left X/{x=$2} /Absolute upper-left Y/{y=$2}
+        /^ *Width/{w=$2} /^ *Height/{h=$2} END{print x+0, y+0, w+0, h+0}'
+}
+ended() { [[ -s $status_file ]]; }
+package_running() { pgrep -f "$TMPDIR/Fendrake-Setup" >/dev/null; }
+exit_code() { cat "$status_file"; }
+
+shoot() { import -window "$win" "$1" 2>/dev/null; }
+pixel() { # pixel FILE X Y -> "r g b"
+    convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+near() { # near "r g b" R G B TOLERANCE
+    local r g b
+    read -r r g b <<<"$1"
+    (((r - $2) ** 2 <= $5 ** 2 && (g - $3) ** 2 <= $5 ** 2 && (b - $4) ** 2 <= $5 ** 2))
+}
+gold_at() { near "$(pixel "$1" "$2" "$3")" 248 187 51 30; }
+
+# Which step the page shows, from where its gold button is (window pixels):
+# start 408-460, done 428-480, error 462-514 (two-line sentence); busy has none.
+step_of() {
+    local shot=$work/step.png
+    shoot "$shot" || return 1
+    local a=0 b=0 c=0
+    gold_at "$shot" 255 420 && a=1
+    gold_at "$shot" 255 470 && b=1
+    gold_at "$shot" 255 505 && c=1
+    case "$a$b$c" in
+    100) echo start ;;
+    010) echo done ;;
+    011) echo error ;;
+    000) echo busy ;;
+    *) echo other ;;
+    esac
+}
+step_is() { [[ $(step_of) == "$1" ]]; }
+
+click_at() { # click_at X Y (window pixels)
+    xdotool mousemove --window "$win" "$1" "$2" click 1
+}
+press_move_release() { # from X Y, by DX DY (window pixels)
+    xdotool mousemove --window "$win" "$1" "$2" mousedown 1
+    sleep 0.2
+    xdotool mousemove_relative -- $(($3 / 2)) $(($4 / 2))
+    sleep 0.1
+    xdotool mousemove_relative -- $(($3 - $3 / 2)) $(($4 - $4 / 2))
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.3
+}
+
+# How far a screenshot's panel (below the picture, which floats) is from
+# another's: the normalised root-mean-square difference of the two, shrunk to
+# a fifth so that the two engines' font rendering counts for little and a
+# changed word or layout still shows. Same look: about 0.010 to 0.018.
+panel_difference() {
+    convert "$1" -crop 760x290+0+250 +repage -resize 20% "$work/left.png"
+    convert "$2" -crop 760x290+0+250 +repage -resize 20% "$work/right.png"
+    compare -metric RMSE "$work/left.png" "$work/right.png" null: 2>&1 |
+        sed -n 's/.*(\(.*\)).*/\1/p'
+}
+looks_like() { # looks_like SHOT REFERENCE
+    local d
+    d=$(panel_difference "$1" "$2")
+    echo "#   panel difference from $(basename "$2"): $d"
+    awk -v d="$d" 'BEGIN { exit !(d != "" && d < 0.025) }'
+}
+
+# --- 1. A fresh install by real clicks ------------------------------------------
+echo "# fresh install"
+new_area fresh
+export FENDRAKE_PACKAGE_PACE_MS=60 # about 6 s, to see the busy step
+start_program
+wait_for 20 has_window
+win=$(window_id)
+first_state=$(map_state "$win")
+check "the window exists hidden before the page shows it (first seen: $first_state)" \
+    test "$first_state" = IsUnMapped
+check "the page shows the window" wait_for 20 is_viewable
+shoot "$work/first-frame.png"
+check "the first frame shown is the page's colour, never white" \
+    near "$(pixel "$work/first-frame.png" 5 535)" 8 12 19 6
+read -r x y w h < <(geometry)
+check "the window is 760 x 540 (got $w x $h)" test "$w x $h" = "760 x 540"
+check "the window is centred on the 1280 x 800 screen (at $x,$y)" test "$x,$y" = "260,130"
+check "the window has no decorations" \
+    bash -c "xprop -id $win _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0,'"
+check "the window cannot be resized (its minimum and maximum size are 760 x 540)" \
+    bash -c "xprop -id $win WM_NORMAL_HINTS | grep -q 'minimum size: 760 by 540' &&
+             xprop -id $win WM_NORMAL_HINTS | grep -q 'maximum size: 760 by 540'"
+check "the window is titled \"Fendrake Setup\"" \
+    bash -c "xprop -id $win WM_NAME | grep -q '\"Fendrake Setup\"'"
+check "the window carries the program's icon" \
+    bash -c "xprop -id $win _NET_WM_ICON | grep -q 'Icon (32 x 32)' &&
+             xprop -id $win _NET_WM_ICON | grep -q 'Icon (128 x 128)'"
+check "the start step comes up" wait_for 10 step_is start
+sleep 0.5
+shoot "$artifacts/1-start.png"
+check "the start step looks like the page tier's" looks_like "$artifacts/1-start.png" "$references/1-start.png"
+
+press_move_release 340 20 60 40
+read -r x2 y2 _ < <(geometry)
+check "a press and move on the title bar's empty part moves the window ($x,$y to $x2,$y2)" \
+    test "$x2,$y2" = "$((x + 60)),$((y + 40))"
+press_move_release 380 120 50 30
+read -r x3 y3 _ < <(geometry)
+check "a press and move on the picture does not ($x3,$y3)" test "$x3,$y3" = "$x2,$y2"
+press_move_release 380 434 50 60
+read -r x4 y4 _ < <(geometry)
+check "a press and move on the gold button does not ($x4,$y4)" test "$x4,$y4" = "$x2,$y2"
+xdotool mousemove --window "$win" 300 20 click --repeat 2 --delay 80 1
+sleep 0.3
+read -r w5 h5 < <(geometry | cut -d' ' -f3-)
+check "a double press on the title bar leaves the size alone" test "$w5 x $h5" = "760 x 540"
+
+click_at 255 434
+check "the install starts: the busy step" wait_for 5 step_is busy
+wait_for 10 test -s "$FENDRAKE_PACKAGE_LOG" && sleep 1.5
+shoot "$artifacts/2-busy.png"
+check "the busy step shows progress in gold" gold_at "$artifacts/2-busy.png" 165 445
+check "the install ends on the done step" wait_for 40 step_is done
+sleep 0.8
+shoot "$artifacts/3-done.png"
+check "the done step looks like the page tier's" looks_like "$artifacts/3-done.png" "$references/3-done.png"
+check "the product is installed" test -x "$product"
+click_at 255 454
+check "Open: the window closes and the program ends" wait_for 10 ended
+check "the program's exit code is 0" test "$(exit_code)" = 0
+check "the product has started" wait_for 5 grep -q '^started' "$FENDRAKE_DEMO_LOG"
+for pid in $(sed -n 's/^started //p' "$FENDRAKE_DEMO_LOG"); do kill "$pid" 2>/dev/null; done
+
+# --- 2. An update offered, a link opened, the close button ------------------------
+echo "# update"
+start_program
+wait_for 20 has_window && win=$(window_id)
+check "the update's start step comes up" wait_for 20 step_is start
+sleep 0.5
+shoot "$artifacts/1-start-update.png"
+fresh_gap=$(panel_difference "$artifacts/1-start.png" "$references/1-start.png")
+update_gap=$(panel_difference "$artifacts/1-start-update.png" "$references/1-start.png")
+echo "#   panel difference from the page tier's install start: fresh $fresh_gap, update $update_gap"
+check "the update's start step differs where the fresh one matched (\"Update Fendrake\")" \
+    awk -v f="$fresh_gap" -v u="$update_gap" 'BEGIN { exit !(f != "" && u != "" && u > f + 0.01) }'
+
+: >"$work/opened.log"
+click_at 410 504 # the "Terms" link
+check "the Terms link goes to the default handler" \
+    wait_for 5 grep -qx 'https://fendrake.com/terms' "$work/opened.log"
+click_at 732 21
+check "the close button ends the program" wait_for 5 ended
+check "with exit code 0" test "$(exit_code)" = 0
+
+# --- 3. A failed install, then Try again ----------------------------------------
+echo "# failure and retry"
+FENDRAKE_DEMO_NEVER_QUIT=1 "$product" >/dev/null 2>&1 &
+stubborn=$!
+started+=("$stubborn")
+start_program
+wait_for 20 has_window && win=$(window_id)
+wait_for 20 step_is start
+click_at 255 434
+check "an install the running product blocks ends on the error step" wait_for 40 step_is error
+sleep 0.8
+shoot "$artifacts/4-error.png"
+check "the error step shows the failure sentence as the page tier's does" \
+    looks_like "$artifacts/4-error.png" "$references/4-error.png"
+kill "$stubborn"
+wait "$stubborn" 2>/dev/null
+click_at 255 488
+check "Try again runs the install again" wait_for 5 step_is busy
+check "and it ends on the done step" wait_for 40 step_is done
+click_at 732 21
+check "the close button ends the program" wait_for 5 ended
+check "with exit code 0" test "$(exit_code)" = 0
+
+# --- 4. Closing during an install -----------------------------------------------
+echo "# close during an install"
+new_area close
+export FENDRAKE_PACKAGE_PACE_MS=150
+start_program
+wait_for 20 has_window && win=$(window_id)
+wait_for 20 step_is start
+click_at 255 434
+wait_for 10 test -s "$FENDRAKE_PACKAGE_LOG"
+sleep 0.5
+click_at 732 21
+check "the close button during an install ends the program at once" wait_for 2 ended
+check "with exit code 0" test "$(exit_code)" = 0
+check "the package runs on by itself" package_running
+check "and finishes the install" wait_for 40 test -x "$product"
+unset FENDRAKE_PACKAGE_PACE_MS
+
+# --- 5. The shell from inside a page: policy, transport, events -----------------
+echo "# probe"
+new_area probe
+: >"$work/opened.log"
+("$probe" >"$area/probe.out" 2>&1; echo $? >"$area/probe.exit") &
+started+=("$!")
+wait_for 20 has_window
+win=$(window_id)
+shown=no
+while [[ ! -s $area/probe.exit ]] && ((SECONDS < 400)); do
+    [[ $(map_state "$win") == IsViewable ]] && shown=yes
+    sleep 0.1
+done
+check "a page that never asks leaves the window hidden" test "$shown" = no
+check "the probe ends with 0" test "$(cat "$area/probe.exit")" = 0
+for line in own-script own-style style-attribute-blocked injected-style-attribute-blocked \
+    injected-script-blocked unknown-command-refused survived-bad-messages bad-addresses-refused \
+    https-address-opened flood-in-order finished; do
+    check "probe: $line" grep -qx "$line" "$area/probe.out"
+done
+check "only the allowed address reached the default handler" \
+    test "$(cat "$work/opened.log")" = "https://fendrake.com/terms"
+
+echo "# $failures failed"
+((failures == 0))
