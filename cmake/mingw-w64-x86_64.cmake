@@ -26,6 +26,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Test programs run under Wine.
 find_program(FENDRAKE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+find_program(FENDRAKE_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(FENDRAKE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${FENDRAKE_WINE})
 endif()

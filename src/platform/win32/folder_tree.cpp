@@ -27,8 +27,9 @@ bool is_dot_or_dot_dot(const wchar_t* name) {
 std::optional<std::vector<Entry>> list_entries(const fs::path& folder) {
     const std::wstring pattern = (folder / L"*").native();
     WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE search =
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional(std::vector<Entry>{})
                                                       : std::nullopt;
@@ -48,6 +49,15 @@ std::optional<std::vector<Entry>> list_entries(const fs::path& folder) {
 
 bool is_link(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Only name surrogates (junctions, symbolic links) point elsewhere in the
+// namespace; other reparse points (deduplicated or cloud files) are the file
+// or folder itself. Windows never reports a reparse point with tag 0, but
+// Wine does so for its links to folders: that counts as a link too.
+bool points_elsewhere(const Entry& entry) {
+    return is_link(entry.attributes) &&
+           (entry.reparse_tag == 0 || IsReparseTagNameSurrogate(entry.reparse_tag));
 }
 
 // Removes one entry that is not a folder to descend into: a file, or a link
@@ -83,11 +93,7 @@ std::uint64_t size_of(const fs::path& folder) {
         return 0;
     std::uint64_t total = 0;
     for (const Entry& entry : *entries) {
-        // Only name surrogates (junctions, symbolic links) point elsewhere in
-        // the namespace; other reparse points (deduplicated or cloud files)
-        // are the file or folder itself.
-        const bool surrogate = is_link(entry.attributes) && IsReparseTagNameSurrogate(entry.reparse_tag);
-        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !surrogate)
+        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !points_elsewhere(entry))
             total += size_of(folder / entry.name);
         else
             total += entry.size;

@@ -34,7 +34,8 @@ std::optional<fs::path> env_path(const char* name) {
     std::wstring value(256, L'\0');
     for (;;) {
         SetLastError(ERROR_SUCCESS);
-        const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), value.data(), DWORD(value.size()));
+        const DWORD n =
+            GetEnvironmentVariableW(wide_name.c_str(), value.data(), DWORD(value.size()));
         if (n == 0)
             return std::nullopt; // unset, or set to nothing
         if (n < value.size()) {

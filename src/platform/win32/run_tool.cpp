@@ -50,9 +50,9 @@ std::optional<std::string> run_tool(Tool tool, const std::vector<std::string>& a
         return std::nullopt;
     UniqueHandle err_read(ends[2]), err_write(ends[3]);
 
-    auto started = win32::create_process(*program, win32::wide_arguments(args), CREATE_NO_WINDOW,
-                                         win32::StandardHandles{nothing.get(), out_write.get(),
-                                                                err_write.get()});
+    auto started = win32::create_process(
+        *program, win32::wide_arguments(args), CREATE_NO_WINDOW,
+        win32::StandardHandles{nothing.get(), out_write.get(), err_write.get()});
     // Our write ends go at once, so that the reads end when the tool's do.
     out_write.reset();
     err_write.reset();

@@ -35,8 +35,9 @@ std::vector<std::wstring> wide_arguments(const std::vector<std::string>& args) {
 std::optional<StartedProcess> create_process(const fs::path& program,
                                              const std::vector<std::wstring>& args, DWORD flags,
                                              std::optional<StandardHandles> handles) {
-    const StandardHandles given = handles.value_or(StandardHandles{
-        GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)});
+    const StandardHandles given = handles.value_or(StandardHandles{GetStdHandle(STD_INPUT_HANDLE),
+                                                                   GetStdHandle(STD_OUTPUT_HANDLE),
+                                                                   GetStdHandle(STD_ERROR_HANDLE)});
     const UniqueHandle input = inheritable_copy(given.input);
     const UniqueHandle output = inheritable_copy(given.output);
     const UniqueHandle error = inheritable_copy(given.error);
@@ -53,12 +54,13 @@ std::optional<StartedProcess> create_process(const fs::path& program,
         SIZE_T size = 0;
         InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
         attribute_memory = std::make_unique<char[]>(size);
-        startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_memory.get());
+        startup.lpAttributeList =
+            reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_memory.get());
         if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size))
             return std::nullopt;
-        if (!UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                       inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
-                                       nullptr)) {
+        if (!UpdateProcThreadAttribute(startup.lpAttributeList, 0,
+                                       PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                       inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
             DeleteProcThreadAttributeList(startup.lpAttributeList);
             return std::nullopt;
         }

@@ -44,16 +44,14 @@ bool write_all(HANDLE file, const std::byte* data, std::size_t size) {
     return true;
 }
 
-} // namespace
-
-WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes) {
+// Creates or truncates the file and writes it; `sharing` is what others
+// holding it open may be doing meanwhile.
+WriteResult write_shared(const fs::path& path, std::span<const std::byte> bytes, DWORD sharing) {
     if (!remove_link_at(path))
         return WriteResult::not_opened;
-    // No sharing while it is written: a file held open by someone else, or a
-    // running program, fails to open and nothing changes. A link made at the
-    // name since it was removed is opened as itself and refused, never
-    // followed.
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // A link made at the name since it was removed is opened as itself and
+    // refused, never followed.
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, sharing, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         return WriteResult::not_opened;
@@ -62,6 +60,14 @@ WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes) {
     const bool written = write_all(file.get(), bytes.data(), bytes.size());
     const bool closed = CloseHandle(file.release()) != 0;
     return written && closed ? WriteResult::written : WriteResult::partly_written;
+}
+
+} // namespace
+
+WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes) {
+    // No sharing: a file held open by someone else, or a running program,
+    // fails to open and nothing changes.
+    return write_shared(path, bytes, 0);
 }
 
 namespace {
@@ -104,9 +110,10 @@ bool write_file_atomically(const fs::path& path, std::string_view bytes) {
     }
     // The rename was refused (the old file is open without delete sharing, or
     // the folder takes no new names): the old content must not outlive this
-    // write, so the file is emptied and written in place.
+    // write, so the file is emptied and written in place, alongside readers
+    // that still hold it.
     const auto data = std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
-    return write_file(path, data) == WriteResult::written;
+    return write_shared(path, data, FILE_SHARE_READ | FILE_SHARE_WRITE) == WriteResult::written;
 }
 
 } // namespace platform

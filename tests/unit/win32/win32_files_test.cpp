@@ -1,0 +1,224 @@
+// The Win32 half's files and folders: links are never written through,
+// followed while measuring or descended into while deleting, and identity
+// sees through different spellings of one path.
+#include "platform/platform.h"
+#include "unit/win32/win32_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace {
+
+using fixtures::read_text;
+using fixtures::ScratchFolder;
+using fixtures::write_text;
+namespace fs = std::filesystem;
+
+std::span<const std::byte> bytes_of(std::string_view text) {
+    return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+// A folder with two files outside the scratch tree's own files, and a
+// junction to it inside the tree.
+struct TreeWithJunction {
+    ScratchFolder scratch;
+    fs::path outside = scratch / L"outside";
+    fs::path tree = scratch / L"tree";
+    fixtures::Link link = fixtures::Link::none;
+
+    TreeWithJunction() {
+        fs::create_directories(outside);
+        write_text(outside / L"kept-1.bin", std::string(5000, 'k'));
+        write_text(outside / L"kept-2.bin", std::string(700, 'k'));
+        fs::create_directories(tree / L"sub");
+        write_text(tree / L"a.bin", std::string(1000, 'a'));
+        write_text(tree / L"sub" / L"b.bin", std::string(24, 'b'));
+        link = fixtures::make_junction(tree / L"sub" / L"link", outside);
+    }
+};
+
+} // namespace
+
+TEST(Win32Files, FolderSizeCountsAJunctionButNeverFollowsIt) {
+    TreeWithJunction fixture;
+    ASSERT_NE(fixture.link, fixtures::Link::none);
+    EXPECT_EQ(platform::folder_size(fixture.tree), 1024u);
+    EXPECT_EQ(platform::folder_size(fixture.outside), 5700u);
+    EXPECT_EQ(platform::folder_size(fixture.scratch / L"missing"), 0u);
+}
+
+TEST(Win32Files, DeleteTreeRemovesAJunctionNotWhatItPointsTo) {
+    TreeWithJunction fixture;
+    ASSERT_NE(fixture.link, fixtures::Link::none);
+    // A read-only file inside does not stop the deletion.
+    SetFileAttributesW((fixture.tree / L"a.bin").c_str(), FILE_ATTRIBUTE_READONLY);
+    const bool deleted = platform::delete_tree(fixture.tree);
+    EXPECT_EQ(read_text(fixture.outside / L"kept-1.bin").size(), 5000u);
+    EXPECT_EQ(read_text(fixture.outside / L"kept-2.bin").size(), 700u);
+    if (fixture.link == fixtures::Link::junction) {
+        EXPECT_TRUE(deleted);
+        EXPECT_FALSE(platform::exists(fixture.tree));
+    } else {
+        // Wine's link cannot be removed through Win32: everything else goes,
+        // the link and the folders holding it stay, and the call says so.
+        EXPECT_FALSE(deleted);
+        EXPECT_FALSE(platform::exists(fixture.tree / L"a.bin"));
+        EXPECT_FALSE(platform::exists(fixture.tree / L"sub" / L"b.bin"));
+        std::cout << "note: Wine cannot remove its folder link, only what is beside it\n";
+    }
+
+    // The folder named is itself a link: what it points to stays.
+    const fs::path top_link = fixture.scratch / L"top-link";
+    const auto top = fixtures::make_junction(top_link, fixture.outside);
+    ASSERT_NE(top, fixtures::Link::none);
+    EXPECT_EQ(platform::delete_tree(top_link), top == fixtures::Link::junction);
+    if (top == fixtures::Link::junction) {
+        EXPECT_FALSE(platform::exists(top_link));
+    }
+    EXPECT_TRUE(platform::exists(fixture.outside / L"kept-1.bin"));
+
+    EXPECT_TRUE(platform::delete_tree(fixture.scratch / L"never-there"));
+    EXPECT_FALSE(platform::delete_tree(fixture.scratch / L".."));
+}
+
+TEST(Win32Files, WriteReplacesAJunctionAtTheNameAndNeverWritesThrough) {
+    ScratchFolder scratch;
+    fs::create_directories(scratch / L"target");
+    write_text(scratch / L"target" / L"inside.txt", "keep");
+    const fs::path name = scratch / L"package.exe";
+    const auto link = fixtures::make_junction(name, scratch / L"target");
+    ASSERT_NE(link, fixtures::Link::none);
+    if (link == fixtures::Link::wine_unix_link) {
+        // Wine cannot remove it, so the write is refused, and nothing
+        // reaches the folder behind it.
+        EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")),
+                  platform::WriteResult::not_opened);
+        EXPECT_EQ(read_text(scratch / L"target" / L"inside.txt"), "keep");
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch / L"target"))
+            ++entries;
+        EXPECT_EQ(entries, 1u);
+        return;
+    }
+    EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")), platform::WriteResult::written);
+    EXPECT_EQ(read_text(name), "new bytes");
+    EXPECT_EQ(GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(read_text(scratch / L"target" / L"inside.txt"), "keep");
+}
+
+TEST(Win32Files, WriteReplacesAFileSymlinkAndLeavesItsTarget) {
+    ScratchFolder scratch;
+    write_text(scratch / L"victim.txt", "victim");
+    const fs::path name = scratch / L"package.exe";
+    if (!fixtures::make_file_symlink(name, scratch / L"victim.txt"))
+        GTEST_SKIP() << "No file symbolic link could be made (Wine 8's CreateSymbolicLinkW "
+                        "makes none); the junction case covers links at the name";
+    EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")), platform::WriteResult::written);
+    EXPECT_EQ(read_text(name), "new bytes");
+    EXPECT_EQ(read_text(scratch / L"victim.txt"), "victim");
+}
+
+TEST(Win32Files, WriteIsRefusedWhileAnotherHolderSharesNothing) {
+    ScratchFolder scratch;
+    const fs::path name = scratch / L"package.exe";
+    write_text(name, "old");
+    const HANDLE held =
+        CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(platform::write_file(name, bytes_of("new")), platform::WriteResult::not_opened);
+    CloseHandle(held);
+    EXPECT_EQ(read_text(name), "old");
+}
+
+TEST(Win32Files, AtomicWriteFallsBackToInPlaceWhenTheRenameIsRefused) {
+    ScratchFolder scratch;
+    const fs::path name = scratch / L"result.txt";
+    EXPECT_TRUE(platform::write_file_atomically(name, "first"));
+    EXPECT_TRUE(platform::write_file_atomically(name, "second, longer"));
+    EXPECT_EQ(read_text(name), "second, longer");
+
+    // Open for reading and writing but not for deleting: a rename over it
+    // fails, writing into it does not.
+    const HANDLE held = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(platform::write_file_atomically(name, "third"));
+    CloseHandle(held);
+    EXPECT_EQ(read_text(name), "third");
+    // No temporary sibling is left behind.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(Win32Files, IdentityIsTheSameHoweverThePathIsSpelled) {
+    ScratchFolder scratch;
+    fs::create_directories(scratch / L"Programs" / L"FendrakeTweaksFolder");
+    const fs::path folder = scratch / L"Programs" / L"FendrakeTweaksFolder";
+    const auto identity = platform::file_identity(folder);
+    ASSERT_TRUE(identity);
+
+    std::wstring upper = folder.native();
+    for (wchar_t& c : upper)
+        c = towupper(c);
+    const fs::path spellings[] = {
+        fs::path(upper),
+        scratch / L"Programs" / L".." / L"Programs" / L"FendrakeTweaksFolder",
+        fs::path(folder.native() + L"\\"),
+    };
+    for (const fs::path& spelling : spellings)
+        EXPECT_EQ(platform::file_identity(spelling), identity) << spelling;
+
+    wchar_t short_name[MAX_PATH];
+    const DWORD n = GetShortPathNameW(folder.c_str(), short_name, MAX_PATH);
+    if (n > 0 && n < MAX_PATH && fs::path(short_name) != folder)
+        EXPECT_EQ(platform::file_identity(fs::path(short_name)), identity) << fs::path(short_name);
+    else
+        std::cout << "note: no 8.3 name for the folder here, that spelling is not checked\n";
+
+    ASSERT_NE(fixtures::make_junction(scratch / L"link", folder), fixtures::Link::none);
+    EXPECT_EQ(platform::file_identity(scratch / L"link"), identity);
+    EXPECT_NE(platform::file_identity(scratch / L"Programs"), identity);
+    EXPECT_FALSE(platform::file_identity(scratch / L"missing"));
+}
+
+TEST(Win32Files, CopyRefusesToCopyAFileOntoItself) {
+    ScratchFolder scratch;
+    write_text(scratch / L"Setup.exe", "program");
+    EXPECT_FALSE(platform::copy_file_replacing(scratch / L"Setup.exe", scratch / L"SETUP.EXE"));
+    EXPECT_EQ(read_text(scratch / L"Setup.exe"), "program");
+    write_text(scratch / L"copy.exe", "older");
+    EXPECT_TRUE(platform::copy_file_replacing(scratch / L"Setup.exe", scratch / L"copy.exe"));
+    EXPECT_EQ(read_text(scratch / L"copy.exe"), "program");
+}
+
+TEST(Win32Identity, EnvironmentAndTemporaryFolder) {
+    SetEnvironmentVariableW(L"FENDRAKE_TEST_VALUE", L"C:\\caf\u00e9\\\u2019");
+    EXPECT_EQ(platform::env_path("FENDRAKE_TEST_VALUE"), fs::path(L"C:\\caf\u00e9\\\u2019"));
+    EXPECT_EQ(platform::path_text(*platform::env_path("FENDRAKE_TEST_VALUE")),
+              "C:\\caf\xC3\xA9\\\xE2\x80\x99");
+    const wchar_t lone_surrogate[] = {L'C', L':', 0xD800, 0};
+    SetEnvironmentVariableW(L"FENDRAKE_TEST_VALUE", lone_surrogate);
+    EXPECT_FALSE(platform::env_path("FENDRAKE_TEST_VALUE"));
+    EXPECT_EQ(platform::path_text(fs::path(lone_surrogate)), "C:\xEF\xBF\xBD");
+    SetEnvironmentVariableW(L"FENDRAKE_TEST_VALUE", nullptr);
+    EXPECT_FALSE(platform::env_path("FENDRAKE_TEST_VALUE"));
+    // A value longer than the first buffer.
+    const std::wstring long_value(3000, L'x');
+    SetEnvironmentVariableW(L"FENDRAKE_TEST_VALUE", long_value.c_str());
+    EXPECT_EQ(platform::env_path("FENDRAKE_TEST_VALUE"), fs::path(long_value));
+    SetEnvironmentVariableW(L"FENDRAKE_TEST_VALUE", nullptr);
+
+    const auto temp = platform::temp_folder();
+    ASSERT_TRUE(temp);
+    EXPECT_TRUE(temp->is_absolute());
+    EXPECT_NE(temp->native().back(), L'\\');
+    EXPECT_TRUE(fs::is_directory(*temp));
+
+    const auto own = platform::own_executable_path();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->filename(), fs::path(L"unit_tests.exe"));
+    EXPECT_EQ(platform::text_path("C:\\caf\xC3\xA9"), fs::path(L"C:\\caf\u00e9"));
+}

@@ -1,0 +1,45 @@
+// Fixtures for the Win32 unit tests: scratch folders, links, small files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace fixtures {
+
+namespace fs = std::filesystem;
+
+// A new empty folder under the temporary folder, deleted with its contents
+// (links removed, never followed) when the test ends.
+class ScratchFolder {
+  public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const fs::path& name) const { return path_ / name; }
+
+  private:
+    fs::path path_;
+};
+
+// A junction (mount-point reparse point) at `link` to the folder `target`.
+// Wine 8 cannot make junctions (FSCTL_SET_REPARSE_POINT answers "not
+// supported"); there the link is a Unix symbolic link made by /bin/ln, which
+// Wine lists as a folder reparse point with tag 0, and which no Win32 call
+// of Wine can remove.
+enum class Link { junction, wine_unix_link, none };
+Link make_junction(const fs::path& link, const fs::path& target);
+
+// A file symbolic link, made without privileges where Windows allows it;
+// false when none was made (Wine 8's CreateSymbolicLinkW reports success and
+// makes nothing, so the result is checked).
+bool make_file_symlink(const fs::path& link, const fs::path& target);
+
+void write_text(const fs::path& file, const std::string& bytes);
+std::string read_text(const fs::path& file);
+
+// The folder of the running test program.
+fs::path program_folder();
+
+} // namespace fixtures

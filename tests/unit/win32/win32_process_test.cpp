@@ -1,0 +1,134 @@
+// The Win32 half's processes: arguments arrive as given, tools are started
+// only from the system folder, and a child inherits nothing but its standard
+// handles.
+#include "platform/platform.h"
+#include "unit/win32/win32_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <windows.h>
+
+namespace {
+
+using fixtures::ScratchFolder;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A copy of the probe program under the given name.
+fs::path place_probe(const fs::path& at) {
+    // CopyFileW: the C++ library's copy_file under mingw refuses to replace.
+    const fs::path probe = fixtures::program_folder() / FENDRAKE_PROBE_PROGRAM;
+    EXPECT_TRUE(CopyFileW(probe.c_str(), at.c_str(), FALSE)) << at;
+    return at;
+}
+
+// The arguments the probe at `probe` reported, nothing if it did not run.
+std::optional<std::vector<std::wstring>> probe_arguments(const fs::path& probe) {
+    const fs::path report = probe.native() + L".args";
+    if (!fs::exists(report))
+        return std::nullopt;
+    const std::string bytes = fixtures::read_text(report);
+    std::wstring all(bytes.size() / 2, L'\0');
+    std::memcpy(all.data(), bytes.data(), all.size() * 2);
+    std::vector<std::wstring> args;
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = all.find(L'\0', start);
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+const std::vector<std::string> awkward_arguments = {
+    "/S",
+    "",
+    "two words",
+    "trailing\\",
+    "C:\\Program Files\\x y\\",
+    "say \"hi\"",
+    "a\\\"b",
+    "caf\xC3\xA9 \xE2\x80\x99s",
+    "\t",
+};
+
+} // namespace
+
+TEST(Win32Process, HiddenChildGetsItsArgumentsAndGivesItsExitCode) {
+    ScratchFolder scratch;
+    // A folder name with a space, an apostrophe and U+2019.
+    fs::create_directories(scratch / L"it's a \u2019folder");
+    const fs::path probe = place_probe(scratch / L"it's a \u2019folder" / L"probe.exe");
+    auto child = platform::start_hidden(probe, awkward_arguments);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->wait_for_exit(30s), 7);
+    EXPECT_EQ(child->wait_for_exit(0ms), 7); // asked again
+    std::vector<std::wstring> expected;
+    for (const std::string& argument : awkward_arguments)
+        expected.push_back(platform::text_path(argument).native());
+    EXPECT_EQ(probe_arguments(probe), expected);
+
+    EXPECT_FALSE(platform::start_hidden(scratch / L"missing.exe", {}));
+}
+
+TEST(Win32Process, DetachedProgramStartsWithNativeArguments) {
+    ScratchFolder scratch;
+    const fs::path probe = place_probe(scratch / L"Fendrake Setup.exe");
+    const std::vector<std::wstring> args = {L"--auto", L"", L"x \"y\" z\\", L"\u2019"};
+    ASSERT_TRUE(platform::start_detached(probe, args));
+    std::optional<std::vector<std::wstring>> got;
+    for (int i = 0; i < 300 && got != args; ++i) {
+        std::this_thread::sleep_for(50ms);
+        got = probe_arguments(probe);
+    }
+    EXPECT_EQ(got, args);
+    EXPECT_FALSE(platform::start_detached(scratch / L"missing.exe", {}));
+}
+
+TEST(Win32Process, ChildHoldsNoHandleItWasNotGiven) {
+    // An inheritable pipe, as another thread's tool might have open while
+    // the package starts.
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE read_end, write_end;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
+    ScratchFolder scratch;
+    const fs::path probe = place_probe(scratch / L"probe.exe");
+    auto child = platform::start_hidden(probe, {"--linger"});
+    ASSERT_TRUE(child);
+    CloseHandle(write_end);
+    // With no writer left anywhere, the pipe is broken at once, while the
+    // child still runs.
+    DWORD available = 0;
+    EXPECT_FALSE(PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BROKEN_PIPE));
+    EXPECT_FALSE(child->wait_for_exit(0ms)) << "the probe should still be running";
+    EXPECT_EQ(child->wait_for_exit(30s), 7);
+    CloseHandle(read_end);
+}
+
+TEST(Win32Process, ToolsRunOnlyFromTheSystemFolder) {
+    // Copies planted in the current folder and beside the program, where a
+    // search by bare name would look first.
+    ScratchFolder scratch;
+    const fs::path previous = fs::current_path();
+    fs::current_path(scratch.path());
+    std::vector<fs::path> planted;
+    for (const wchar_t* name : {L"powershell.exe", L"tasklist.exe"}) {
+        planted.push_back(place_probe(scratch / name));
+        planted.push_back(place_probe(fixtures::program_folder() / name));
+    }
+    const auto tasklist = platform::run_tool(
+        platform::Tool::tasklist, {"/FI", "IMAGENAME eq nothing.exe", "/FO", "CSV", "/NH"});
+    const auto powershell = platform::run_tool(platform::Tool::powershell,
+                                               {"-NoProfile", "-NonInteractive", "-Command", "1"});
+    fs::current_path(previous);
+    ASSERT_TRUE(tasklist) << "no tasklist.exe in the system folder";
+    ASSERT_TRUE(powershell) << "no powershell.exe in the system folder";
+    EXPECT_EQ(tasklist->find("probe output"), std::string::npos);
+    EXPECT_EQ(powershell->find("probe output"), std::string::npos);
+    for (const fs::path& copy : planted) {
+        EXPECT_FALSE(probe_arguments(copy)) << copy << " ran";
+        fs::remove(copy);
+    }
+}
