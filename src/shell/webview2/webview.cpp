@@ -287,7 +287,12 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
         if (state.controller)
             state.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     };
-    state.events.destroyed = [] { state.window = nullptr; };
+    state.events.destroyed = [] {
+        // The browser instance goes with its window, not at some later time.
+        if (state.controller)
+            state.controller->Close();
+        state.window = nullptr;
+    };
     state.window = create_main_window(&state.events);
     if (!state.window) {
         discard_loader(*loader);

@@ -14,6 +14,12 @@ start_session "$FOLDER"
 mkdir -p "$FOLDER/cwd"
 cp "$SETUP" "$FOLDER/cwd/Fendrake Setup.exe"
 cp "$READER" "$FOLDER/reader.exe"
+# What earlier runs left: the web view's folder of a process that has ended
+# goes; a folder whose name is not the program's stays.
+temp=$(find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type d -name Temp | head -n1)
+[ -n "$temp" ] || fail "no temporary folder in the prefix"
+mkdir -p "$temp/Fendrake-Setup-webview-999990-00112233aabbccdd/data" "$temp/Fendrake-Setup-webview-kept"
+echo planted >"$temp/Fendrake-Setup-webview-999990-00112233aabbccdd/WebView2Loader.dll"
 touch "$FOLDER/before"
 sleep 1 # file times in whole seconds on some file systems
 
@@ -50,8 +56,6 @@ echo "$stderr"
 # Written since the start: only under the user's temporary folder (and the
 # prefix's own registry files, which are Wine's, not the program's).
 "$WINESERVER" -w 2>/dev/null || true
-temp=$(find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type d -name Temp | head -n1)
-[ -n "$temp" ] || fail "no temporary folder in the prefix"
 written=$(find "$WINEPREFIX/drive_c" "$FOLDER/cwd" -newer "$FOLDER/before" \
   \( -type f -o -type l \) ! -path "$temp/*" | sort || true)
 if [ -n "$written" ]; then
@@ -59,7 +63,6 @@ if [ -n "$written" ]; then
   fail "files were written outside the temporary folder"
 fi
 # The web view's loader folder of this run was removed when the start failed.
-if find "$temp" -maxdepth 1 -name 'Fendrake-Setup-webview-*' | grep -q .; then
-  fail "the web view's folder was left in the temporary folder"
-fi
+left=$(find "$temp" -maxdepth 1 -name 'Fendrake-Setup-webview-*' -printf '%f\n')
+[ "$left" = "Fendrake-Setup-webview-kept" ] || fail "web view folders left in the temporary folder: $left"
 echo "missing runtime: dialog, Enter, failure status and nothing written outside the temporary folder"
