@@ -12,6 +12,16 @@ start_session "$FOLDER"
 
 "$WINE" "$SEAM" >"$FOLDER/facts.txt" 2>"$FOLDER/seam.err" &
 seam=$!
+# The facts are complete once the window has been shown.
+wait_for_facts() {
+  local i
+  for i in $(seq 1 600); do
+    grep -q '^shown ' "$1" 2>/dev/null && return
+    sleep 0.1
+  done
+  fail "the window seam did not report its facts"
+}
+wait_for_facts "$FOLDER/facts.txt"
 window=$(wait_for_window "Fendrake Setup" 60)
 facts=$(tr -d '\r' <"$FOLDER/facts.txt")
 echo "$facts"
@@ -53,4 +63,23 @@ centre=$(convert "$FOLDER/window.png" -format "%[hex:p{$((x + 380)),$((y + 270))
 [ "${centre:0:6}" = "080C13" ] || fail "the window's colour is #$centre, expected #080C13"
 
 kill "$seam" 2>/dev/null || true
+wait "$seam" 2>/dev/null || true
+
+# At 144 DPI (scale 1.5) the same window is 1140 x 810, still centred.
+"$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
+  fail "could not set the scale"
+"$WINESERVER" -k 2>/dev/null || true # the new scale applies to a new session
+"$WINE" "$SEAM" >"$FOLDER/facts-144.txt" 2>>"$FOLDER/seam.err" &
+seam=$!
+wait_for_facts "$FOLDER/facts-144.txt"
+facts=$(tr -d '\r' <"$FOLDER/facts-144.txt")
+kill "$seam" 2>/dev/null || true
+echo "at 144 DPI:"
+grep -E '^(outer|client)_|margin' <<<"$facts"
+expect outer_width 1140
+expect outer_height 810
+expect client_width 1140
+expect client_height 810
+[ "$(fact left_margin_x2)" = "$(fact right_margin_x2)" ] || fail "not centred across at 144 DPI"
+[ "$(fact top_margin_x2)" = "$(fact bottom_margin_x2)" ] || fail "not centred down at 144 DPI"
 echo "window seam: all facts as expected"
