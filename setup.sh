@@ -83,7 +83,9 @@ case "${1:-}" in
     # The unit tier again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build linux-sanitize --target unit_tests
     ctest --preset linux-sanitize
-    # The Windows program, cross-built, with its unit and Wine tiers under Wine.
+    # The Windows program, cross-built (WebView2 SDK restored with dotnet),
+    # with its unit and Wine tiers under Wine.
+    command -v dotnet >/dev/null || { echo "The Windows build needs the .NET SDK (dotnet)" >&2; exit 1; }
     build windows
     ctest --preset windows
     ;;

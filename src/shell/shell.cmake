@@ -18,6 +18,11 @@ set(FENDRAKE_SHELL_CORE_SOURCES
   ${shell_dir}/messages.cpp ${shell_dir}/page_script.cpp ${shell_dir}/policy.cpp
   ${shell_dir}/serve.cpp)
 
+# The WebView2 backend's pure part (origin, asset paths, header text): built
+# on every platform so that the unit tier tests it everywhere.
+add_library(fendrake_webview2_requests STATIC ${shell_dir}/webview2/requests.cpp)
+target_include_directories(fendrake_webview2_requests PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   find_package(nlohmann_json 3 REQUIRED)
@@ -37,6 +42,5 @@ if(NOT WIN32)
   target_link_libraries(fendrake_shell PUBLIC fendrake_text nlohmann_json::nlohmann_json
     PkgConfig::BROTLIDEC Threads::Threads PRIVATE PkgConfig::WEBKITGTK)
 else()
-  add_library(fendrake_shell STATIC ${shell_dir}/none/run.cpp)
-  target_include_directories(fendrake_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  include(${shell_dir}/webview2/webview2.cmake)
 endif()

@@ -1,0 +1,32 @@
+#include "shell/address.h"
+#include "shell/webview2/parts.h"
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
+namespace shell::webview2 {
+
+std::expected<void, std::string> open_address(const std::string& address) {
+    const std::wstring text = wide(address);
+    // Parsed again by the system's own rules: its idea of the scheme must be
+    // one the opener hands on, whatever the shared check concluded.
+    wchar_t scheme[32];
+    DWORD length = 32;
+    if (FAILED(UrlGetPartW(text.c_str(), scheme, &length, URL_PART_SCHEME, 0)))
+        return std::unexpected(std::string("the address was not opened: it is not an address"));
+    if (!opener_scheme(narrow(scheme)))
+        return std::unexpected(std::string(
+            "the address was not opened: only http, https, mailto and tel addresses are opened"));
+    SHELLEXECUTEINFOW run{};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    run.lpVerb = L"open";
+    run.lpFile = text.c_str();
+    run.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&run))
+        return std::unexpected(
+            std::string("the address was not opened: the system has no program for it"));
+    return {};
+}
+
+} // namespace shell::webview2

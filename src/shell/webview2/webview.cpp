@@ -1,0 +1,346 @@
+// The WebView2 backend: the window `main` with a WebView2 web view in it, the
+// page served from the asset table on a virtual host, and the message
+// transport. Everything else is the shared part's (core.h).
+//
+// The web view comes up in steps, each finishing in a callback on this
+// thread: environment, controller, injected script, then the navigation. A
+// step that fails ends the loop with the failure; the window is still hidden
+// then, so nothing has been shown.
+#include "shell/address.h"
+#include "shell/core.h"
+#include "shell/page_script.h"
+#include "shell/serve.h"
+#include "shell/webview2/com.h"
+#include "shell/webview2/main_window.h"
+#include "shell/webview2/origin.h"
+#include "shell/webview2/parts.h"
+#include "shell/webview2/requests.h"
+#include "shell/window_config.h"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+
+namespace shell {
+namespace {
+
+using namespace webview2;
+
+struct State {
+    HWND window = nullptr;
+    WindowEvents events;
+    Com<ICoreWebView2Environment> environment;
+    Com<ICoreWebView2Controller> controller;
+    Com<ICoreWebView2> view;
+    std::string failure;
+};
+State state;
+
+// Takes a string the API allocated and frees it.
+std::string take(LPWSTR text) {
+    std::string taken = narrow(text);
+    CoTaskMemFree(text);
+    return taken;
+}
+
+std::string describe(const char* step, HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
+    return std::string(step) + " (" + code + ")";
+}
+
+void fail(std::string why) {
+    if (state.failure.empty())
+        state.failure = std::move(why);
+    if (state.window)
+        DestroyWindow(state.window);
+}
+
+const COREWEBVIEW2_COLOR background{255, window_config::background_red,
+                                    window_config::background_green,
+                                    window_config::background_blue};
+
+void turn_off_browser_features() {
+    Com<ICoreWebView2Settings> settings;
+    if (FAILED(state.view->get_Settings(settings.put())))
+        return;
+    settings->put_AreDevToolsEnabled(FALSE);
+    settings->put_AreDefaultContextMenusEnabled(FALSE);
+    settings->put_IsZoomControlEnabled(FALSE);
+    settings->put_IsStatusBarEnabled(FALSE);
+    settings->put_IsBuiltInErrorPageEnabled(FALSE);
+    settings->put_IsWebMessageEnabled(TRUE);
+    if (Com<ICoreWebView2Settings3> more; settings.query(IID_ICoreWebView2Settings3, more))
+        more->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    if (Com<ICoreWebView2Settings4> more; settings.query(IID_ICoreWebView2Settings4, more)) {
+        more->put_IsPasswordAutosaveEnabled(FALSE);
+        more->put_IsGeneralAutofillEnabled(FALSE);
+    }
+    if (Com<ICoreWebView2Settings5> more; settings.query(IID_ICoreWebView2Settings5, more))
+        more->put_IsPinchZoomEnabled(FALSE);
+    if (Com<ICoreWebView2Settings6> more; settings.query(IID_ICoreWebView2Settings6, more))
+        more->put_IsSwipeNavigationEnabled(FALSE);
+}
+
+HRESULT answer_request(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+    Com<ICoreWebView2WebResourceRequest> request;
+    LPWSTR uri = nullptr;
+    if (FAILED(args->get_Request(request.put())) || FAILED(request->get_Uri(&uri)))
+        return S_OK;
+    const auto path = asset_path(take(uri));
+    const Response response = path ? serve(*path) : Response{404, "text/plain", "not found", {}};
+
+    Com<IStream> body;
+    *body.put() = SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                                    static_cast<UINT>(response.body.size()));
+    Com<ICoreWebView2WebResourceResponse> answer;
+    if (SUCCEEDED(state.environment->CreateWebResourceResponse(
+            body.get(), response.status, wide(reason_phrase(response.status)).c_str(),
+            wide(header_text(response)).c_str(), answer.put())))
+        args->put_Response(answer.get());
+    return S_OK;
+}
+
+HRESULT keep_navigation_home(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+    LPWSTR uri = nullptr;
+    if (FAILED(args->get_Uri(&uri)) || !is_own_address(take(uri)))
+        args->put_Cancel(TRUE);
+    return S_OK;
+}
+
+HRESULT refuse_new_window(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    args->put_Handled(TRUE); // never a popup; no window is opened at all
+    LPWSTR uri = nullptr;
+    if (SUCCEEDED(args->get_Uri(&uri)))
+        if (auto address = check_address(take(uri)))
+            (void)open_address(*address);
+    return S_OK;
+}
+
+HRESULT receive_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    LPWSTR source = nullptr;
+    if (FAILED(args->get_Source(&source)) || !is_own_address(take(source)))
+        return S_OK; // only the program's own page may speak to it
+    LPWSTR message = nullptr;
+    if (FAILED(args->TryGetWebMessageAsString(&message))) {
+        core::receive(""); // not text: refused like any unreadable message
+        return S_OK;
+    }
+    core::receive(take(message));
+    return S_OK;
+}
+
+HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    args->get_ProcessFailedKind(&kind);
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED &&
+        !IsWindowVisible(state.window))
+        fail("the web view's browser process ended before the page was shown");
+    return S_OK;
+}
+
+void navigate() {
+    EventRegistrationToken token{};
+    ICoreWebView2* view = state.view.get();
+    view->AddWebResourceRequestedFilter(request_filter.data(),
+                                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    view->add_WebResourceRequested(
+        handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            IID_ICoreWebView2WebResourceRequestedEventHandler, answer_request)
+            .get(),
+        &token);
+    view->add_NavigationStarting(
+        handler<ICoreWebView2NavigationStartingEventHandler>(
+            IID_ICoreWebView2NavigationStartingEventHandler, keep_navigation_home)
+            .get(),
+        &token);
+    view->add_NewWindowRequested(
+        handler<ICoreWebView2NewWindowRequestedEventHandler>(
+            IID_ICoreWebView2NewWindowRequestedEventHandler, refuse_new_window)
+            .get(),
+        &token);
+    view->add_WebMessageReceived(
+        handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            IID_ICoreWebView2WebMessageReceivedEventHandler, receive_message)
+            .get(),
+        &token);
+    view->add_ProcessFailed(handler<ICoreWebView2ProcessFailedEventHandler>(
+                                IID_ICoreWebView2ProcessFailedEventHandler, on_process_failed)
+                                .get(),
+                            &token);
+    if (const HRESULT result = view->Navigate(start_address.data()); FAILED(result))
+        fail(describe("the page could not be loaded", result));
+}
+
+HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+    if (FAILED(result) || !controller)
+        return fail(describe("the web view could not be created", result)), S_OK;
+    controller->AddRef();
+    *state.controller.put() = controller;
+    if (FAILED(controller->get_CoreWebView2(state.view.put())))
+        return fail("the web view could not be created"), S_OK;
+    if (Com<ICoreWebView2Controller2> more;
+        state.controller.query(IID_ICoreWebView2Controller2, more))
+        more->put_DefaultBackgroundColor(background);
+    RECT client{};
+    GetClientRect(state.window, &client);
+    controller->put_Bounds(client);
+    controller->put_IsVisible(TRUE);
+    turn_off_browser_features();
+
+    // The shell's script must be in place before the page's first script runs:
+    // navigate only once it has been added.
+    const std::wstring script =
+        wide(injected_script("(m) => window.chrome.webview.postMessage(m)"));
+    const HRESULT added = state.view->AddScriptToExecuteOnDocumentCreated(
+        script.c_str(), handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                            [](HRESULT done, LPCWSTR) {
+                                if (FAILED(done))
+                                    fail(describe("the page's script could not be added", done));
+                                else
+                                    navigate();
+                                return S_OK;
+                            })
+                            .get());
+    if (FAILED(added))
+        fail(describe("the page's script could not be added", added));
+    return S_OK;
+}
+
+HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+    if (FAILED(result) || !environment)
+        return fail(describe("the web view's environment could not be created", result)), S_OK;
+    environment->AddRef();
+    *state.environment.put() = environment;
+    auto created = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, on_controller);
+    // Newer runtimes take the background colour before the controller exists.
+    Com<ICoreWebView2Environment10> with_options;
+    Com<ICoreWebView2ControllerOptions> options;
+    Com<ICoreWebView2ControllerOptions3> early;
+    HRESULT started;
+    if (state.environment.query(IID_ICoreWebView2Environment10, with_options) &&
+        SUCCEEDED(with_options->CreateCoreWebView2ControllerOptions(options.put())) &&
+        options.query(IID_ICoreWebView2ControllerOptions3, early) &&
+        SUCCEEDED(early->put_DefaultBackgroundColor(background)))
+        started = with_options->CreateCoreWebView2ControllerWithOptions(state.window, options.get(),
+                                                                        created.get());
+    else
+        started = environment->CreateCoreWebView2Controller(state.window, created.get());
+    if (FAILED(started))
+        fail(describe("the web view could not be created", started));
+    return S_OK;
+}
+
+void show() {
+    ShowWindow(state.window, SW_SHOW);
+    UpdateWindow(state.window);
+}
+
+void focus() {
+    if (!IsWindowVisible(state.window))
+        return;
+    SetForegroundWindow(state.window);
+    // The window in front is not enough: the keyboard goes to the page.
+    if (state.controller)
+        state.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void run_script(const std::string& script) {
+    if (state.view)
+        state.view->ExecuteScript(wide(script).c_str(),
+                                  handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+                                      IID_ICoreWebView2ExecuteScriptCompletedHandler,
+                                      [](HRESULT, LPCWSTR) { return S_OK; })
+                                      .get());
+}
+
+std::expected<void, std::string> start(std::vector<Command>& commands) {
+    become_dpi_aware();
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return std::unexpected(std::string("COM could not be started for the window"));
+    auto loader = load_loader();
+    if (!loader)
+        return std::unexpected(loader.error());
+
+    LPWSTR version = nullptr;
+    const HRESULT found = loader->available_version(nullptr, &version);
+    const bool available = SUCCEEDED(found) && version;
+    CoTaskMemFree(version);
+    if (!available) {
+        discard_loader(*loader);
+        show_missing_runtime_dialog();
+        return std::unexpected(
+            describe("the WebView2 runtime is not available for this user", found));
+    }
+
+    if (!create_dispatch_window()) {
+        discard_loader(*loader);
+        return std::unexpected(std::string("the window's message queue could not be made"));
+    }
+    state.events.resized = [](const RECT& client) {
+        if (state.controller)
+            state.controller->put_Bounds(client);
+    };
+    state.events.focused = [] {
+        if (state.controller)
+            state.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    };
+    state.events.destroyed = [] {
+        // The browser instance goes with its window, not at some later time.
+        if (state.controller)
+            state.controller->Close();
+        state.window = nullptr;
+    };
+    state.window = create_main_window(&state.events);
+    if (!state.window) {
+        discard_loader(*loader);
+        return std::unexpected(std::string("the window could not be created"));
+    }
+
+    // For runtimes without controller options: the colour behind the page
+    // from the web view's first frame.
+    SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", L"FF080C13");
+    const std::wstring data = (loader->folder / L"data").wstring();
+    const HRESULT started = loader->create_environment(
+        nullptr, data.c_str(), nullptr,
+        handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, on_environment)
+            .get());
+    if (FAILED(started)) {
+        DestroyWindow(state.window);
+        return std::unexpected(
+            describe("the web view's environment could not be created", started));
+    }
+
+    core::attach({
+                     .run_script = run_script,
+                     .show = show,
+                     .focus = focus,
+                     .minimise = [] { ShowWindow(state.window, SW_MINIMIZE); },
+                     .close = [] { DestroyWindow(state.window); },
+                     .start_drag = [] { start_window_move(state.window); },
+                     .open_address = open_address,
+                 },
+                 std::move(commands));
+    return {};
+}
+
+} // namespace
+
+std::expected<void, std::string> run(std::vector<Command> commands) {
+    if (auto started = start(commands); !started)
+        return started;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    core::detach();
+    if (!state.failure.empty())
+        return std::unexpected(state.failure);
+    return {};
+}
+
+} // namespace shell

@@ -1,0 +1,48 @@
+# Sourced by the window tests: a private Xvfb display and a private Wine
+# prefix under the test's folder, both ended when the script exits.
+#   start_session FOLDER   sets DISPLAY and WINEPREFIX; FOLDER is emptied
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+start_session() {
+  local folder=$1
+  for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || fail "$tool is missing"
+  done
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  exec 3>"$folder/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$folder/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  local waited
+  for waited in $(seq 1 100); do
+    [ -s "$folder/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$folder/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$folder/display")"
+  export WINEPREFIX="$folder/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  trap stop_session EXIT
+  "$WINE" wineboot -i >"$folder/wineboot.log" 2>&1 || fail "wineboot failed"
+  # wineboot returns before the prefix has settled; wait for it.
+  "${WINESERVER:-wineserver}" -w 2>/dev/null || true
+}
+
+stop_session() {
+  "${WINESERVER:-wineserver}" -k 2>/dev/null || true
+  kill "$XVFB_PID" 2>/dev/null || true
+}
+
+# The X window id of the visible window whose name is exactly $1, waiting up
+# to $2 seconds; empty when there is none.
+wait_for_window() {
+  local name=$1 seconds=$2 id="" i
+  for i in $(seq 1 $((seconds * 20))); do
+    id=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && break
+    sleep 0.05
+  done
+  echo "$id"
+}
