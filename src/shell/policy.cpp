@@ -17,10 +17,14 @@ std::string page_policy(std::string_view nonce, std::string_view script_hash) {
         if (!policy.empty())
             policy += "; ";
         policy += directive;
-        if (directive.starts_with("style-src "))
-            policy += " 'nonce-" + std::string(nonce) + "'";
-        else if (directive.starts_with("script-src "))
-            policy += " " + std::string(script_hash);
+        if (directive.starts_with("style-src ")) {
+            policy += " 'nonce-";
+            policy += nonce;
+            policy += "'";
+        } else if (directive.starts_with("script-src ")) {
+            policy += " ";
+            policy += script_hash;
+        }
     }
     return policy;
 }

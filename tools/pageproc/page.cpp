@@ -43,7 +43,7 @@ std::size_t count_ci(std::string_view text, std::string_view needle) {
 
 // Exactly one bare opening tag and one closing tag of the element.
 std::expected<std::size_t, std::string> find_single(std::string_view html, std::string_view name) {
-    const std::string open = "<" + std::string(name);
+    const std::string open = std::string("<").append(name);
     const std::string bare = open + ">";
     const std::string close = "</" + std::string(name) + ">";
     if (count_ci(html, open) != 1 || count_ci(html, close) != 1)
