@@ -40,18 +40,8 @@ NAME="Fendrake Tweaks"
 PS='C:\windows\system32\WindowsPowerShell\v1.0\powershell.exe'
 TASKLIST='C:\windows\system32\tasklist.exe'
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-check_eq() { # what expected actual
-    [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
-}
-
-wine_() { "$WINE" "$@"; }
-
-unix_path() { wine_ winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+# shellcheck source=../../tests/wine/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/wine/checks.sh"
 
 # Starts the prefix's server and its system programs from a program with no
 # output of its own: they outlive the program that started them, and must

@@ -21,16 +21,9 @@ PRODUCT_KEY="HKCU\\Software\\$KEY"
 STILL_OPEN="Fendrake is open. Right-click its icon by the clock (it may be under the ^ arrow), press Quit, then press Try again."
 NOT_READY="Couldn’t get the installer ready. Check there’s free space on your C: drive."
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-check_eq() { # what expected actual
-    [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
-}
-wine_() { "$WINE" "$@"; }
+# shellcheck source=checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 win_env() { wine_ cmd /c echo "%$1%" | tr -d '\r'; }
-unix_path() { wine_ winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 win_path() { wine_ winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 now_ms() { date +%s%3N; }
 
