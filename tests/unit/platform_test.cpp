@@ -5,10 +5,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <linux/capability.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -191,22 +194,25 @@ TEST_F(PlatformTest, FileWritesNeverGoThroughALink) {
 
 TEST_F(PlatformTest, AnAtomicWriteThatCannotRenameRewritesInPlace) {
     // No new file can be made in a read-only folder, yet its result file may
-    // be written: the old content must not outlive the write. Root may write
-    // anywhere, so the write runs as nobody where the test runs as root.
+    // be written: the old content must not outlive the write. Root would
+    // write anywhere, so the write runs in a child that has given up the
+    // capabilities that override permissions (a plain user has none).
     const fs::path folder = dir / "read-only";
     const fs::path file = folder / "result.txt";
     fs::create_directories(folder);
     put(file, "ok an earlier run", fs::perms(0666));
-    fs::permissions(dir, fs::perms(0755));
-    if (::getuid() == 0) {
-        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-    }
     fs::permissions(folder, fs::perms(0555));
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2]{};
+        if (::syscall(SYS_capget, &header, caps) != 0)
+            ::_exit(2);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            caps[0].effective &= ~(1u << cap);
+        if (::syscall(SYS_capset, &header, caps) != 0 ||
+            ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0)
             ::_exit(2);
         ::_exit(platform::write_file_atomically(file, "error now") ? 0 : 1);
     }

@@ -29,6 +29,14 @@ if [[ ! -f $references/4-error.png ]]; then
     }
 fi
 
+# WebKit's web process sandbox is built from user namespaces, which a chroot
+# (such as a simulated new machine) cannot create; there, and only there, the
+# tier's web processes run without it. The program itself never changes it.
+if ! unshare --user true 2>/dev/null; then
+    echo "# user namespaces are unavailable here: WebKit's sandbox is off for this run"
+    export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
+fi
+
 work=$(mktemp -d /tmp/fendrake-window.XXXXXX)
 mkdir -p "$artifacts"
 started=() # processes this script started, ended on the way out
