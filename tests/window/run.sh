@@ -360,6 +360,8 @@ while [[ ! -s $area/probe.exit ]] && ((SECONDS < probe_until)); do
 done
 check "a page that never asks leaves the window hidden" test "$shown" = no
 check "the probe ends with 0" test "$(cat "$area/probe.exit" 2>/dev/null)" = 0
+[[ $(cat "$area/probe.exit" 2>/dev/null) == 0 ]] ||
+    sed 's/^/#   probe said: /' "$area/probe.out" | head -40
 for line in own-script own-style style-attribute-blocked injected-style-attribute-blocked \
     injected-script-blocked unknown-command-refused survived-bad-messages bad-addresses-refused \
     https-address-opened flood-in-order new-window-refused navigation-refused finished; do
