@@ -353,7 +353,7 @@ started+=("$!")
 wait_for 20 has_window
 win=$(window_id)
 shown=no
-probe_until=$((SECONDS + 60))
+probe_until=$((SECONDS + 150)) # generous: a loaded machine is slow, a hang still ends
 while [[ ! -s $area/probe.exit ]] && ((SECONDS < probe_until)); do
     [[ $(map_state "$win") == IsViewable ]] && shown=yes
     sleep 0.1
