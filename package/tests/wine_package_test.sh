@@ -59,13 +59,6 @@ load_paths() {
 
 # ---------------------------------------------------------------- helpers
 
-reg_values() { # key -> "Name|TYPE|data" lines, sorted
-    { wine_ reg query "$1" 2>/dev/null || true; } | tr -d '\r' |
-        sed -n 's/^    \([^ ].*\)    \(REG_[A-Z_]*\)    \(.*\)$/\1|\2|\3/p; s/^    \([^ ].*\)    \(REG_[A-Z_]*\)$/\1|\2|/p' |
-        sort
-}
-
-key_exists() { wine_ reg query "$1" >/dev/null 2>&1; }
 
 reset_product() {
     wine_ reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true

@@ -13,3 +13,13 @@ check_eq() { # what expected actual
 wine_() { "$WINE" "$@"; }
 
 unix_path() { wine_ winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+
+# A registry key's values as "Name|TYPE|data" lines, sorted; a missing key
+# has none.
+reg_values() {
+    { wine_ reg query "$1" 2>/dev/null || true; } | tr -d '\r' |
+        sed -n 's/^    \([^ ].*\)    \(REG_[A-Z_]*\)    \(.*\)$/\1|\2|\3/p; s/^    \([^ ].*\)    \(REG_[A-Z_]*\)$/\1|\2|/p' |
+        sort
+}
+
+key_exists() { wine_ reg query "$1" >/dev/null 2>&1; }

@@ -55,12 +55,6 @@ EOF
     U_RESULT="$U_TEMP/fendrake-setup-result.txt"
 }
 
-reg_values() { # key -> "Name|TYPE|data" lines, sorted
-    wine_ reg query "$1" 2>/dev/null | tr -d '\r' |
-        sed -n 's/^    \([^ ].*\)    \(REG_[A-Z_]*\)    \(.*\)$/\1|\2|\3/p; s/^    \([^ ].*\)    \(REG_[A-Z_]*\)$/\1|\2|/p' |
-        sort
-}
-key_exists() { wine_ reg query "$1" >/dev/null 2>&1; }
 
 # No product, no records, no result of an earlier case.
 reset() {
