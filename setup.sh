@@ -7,26 +7,42 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-APT_PACKAGES=(
-  g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
-  libbrotli-dev brotli libssl-dev chromium imagemagick
-  libwebkit2gtk-4.1-dev nlohmann-json3-dev xvfb xdotool x11-utils
+# Debian packages, in lists by what needs them: `bash setup.sh demo` installs
+# only the first, the tests and the benchmarks every list.
+# The Linux build and its window: Xvfb gives it a display where there is no
+# desktop, and the demo checks with xdpyinfo that the display answers.
+LINUX_PACKAGES=(
+  g++ cmake ninja-build pkg-config libbrotli-dev libssl-dev libwebkit2gtk-4.1-dev
+  nlohmann-json3-dev xvfb xdotool x11-utils
+)
+# The Linux test tiers: GoogleTest, the fuzz tier's clang, the page tier's
+# Chromium, the window tier's screenshots (ImageMagick).
+TEST_PACKAGES=(
+  libgtest-dev clang libclang-rt-14-dev brotli chromium imagemagick
+)
+WINDOWS_PACKAGES=(
   # The Windows build: cross compiler, the demo package's makensis, Wine.
   g++-mingw-w64-x86-64-posix nsis wine wine64
 )
 
+# ensure_packages <package>...: installs those of them that are missing.
 ensure_packages() {
   local missing=() p
-  for p in "${APT_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  # Node.js and npm may come from elsewhere than Debian; any working pair will do.
-  command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
   if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}" >&2
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
+}
+
+ensure_all_packages() {
+  local node=()
+  # Node.js and npm may come from elsewhere than Debian; any working pair will do.
+  command -v node >/dev/null && command -v npm >/dev/null || node=(nodejs npm)
+  ensure_packages "${LINUX_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${node[@]}"
 }
 
 # The page tier's browser driver needs Node.js 20 or later. Where the system's
@@ -70,12 +86,16 @@ build() {
 
 case "${1:-}" in
   demo)
-    ensure_packages
-    build linux >/dev/null
+    ensure_packages "${LINUX_PACKAGES[@]}"
+    # The program and the stand-ins it runs over; the test tiers, which need
+    # the test packages, are left out of this configure (the linux preset
+    # turns them back on for the tests).
+    cmake --preset linux -DFENDRAKE_TESTS=OFF >/dev/null
+    cmake --build --preset linux >/dev/null
     exec bash tests/demo/run-demo.sh build/linux
     ;;
   test)
-    ensure_packages
+    ensure_all_packages
     ensure_node
     ensure_pwsh
     build linux
@@ -90,7 +110,7 @@ case "${1:-}" in
     ctest --preset windows
     ;;
   bench)
-    ensure_packages
+    ensure_all_packages
     exec bash bench/run.sh
     ;;
   *)

@@ -26,17 +26,6 @@ std::string_view strip_quotes(std::string_view field) {
     return field;
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // An optional "+", then one or more digits, fitting in 32 bits unsigned.
 std::optional<std::uint32_t> parse_process_id(std::string_view s) {
     if (!s.empty() && s.front() == '+')
@@ -68,7 +57,7 @@ bool line_shows_other_process(std::string_view line, std::uint32_t own_pid) {
     const auto fields = split(line, "\",\"");
     if (fields.size() < 2)
         return false;
-    if (!equal_ignoring_ascii_case(strip_quotes(fields[0]), names::product_executable()))
+    if (!text::equal_ignoring_ascii_case(strip_quotes(fields[0]), names::product_executable()))
         return false;
     const auto pid = parse_process_id(strip_quotes(fields[1]));
     return pid && *pid != own_pid;

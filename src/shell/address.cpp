@@ -1,20 +1,9 @@
 #include "shell/address.h"
 
+#include "text/text.h"
+
 namespace shell {
 namespace {
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equal_folded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
 
 bool is_alpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -28,7 +17,7 @@ bool is_scheme_char(char c) {
 
 bool opener_scheme(std::string_view scheme) {
     for (std::string_view allowed : {"http", "https", "mailto", "tel"})
-        if (equal_folded(scheme, allowed))
+        if (text::equal_ignoring_ascii_case(scheme, allowed))
             return true;
     return false;
 }
@@ -59,7 +48,8 @@ std::expected<std::string, std::string> check_address(std::string_view address) 
         return refuse("only http, https, mailto and tel addresses are opened");
 
     const std::string_view rest = address.substr(colon + 1);
-    if (equal_folded(scheme, "http") || equal_folded(scheme, "https")) {
+    if (text::equal_ignoring_ascii_case(scheme, "http") ||
+        text::equal_ignoring_ascii_case(scheme, "https")) {
         if (!rest.starts_with("//"))
             return refuse("a web address needs a host");
         const std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);

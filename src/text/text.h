@@ -27,4 +27,10 @@ std::string utf16le_bytes(std::string_view utf8);
 // Base64 (RFC 4648), standard alphabet, "=" padding, no line breaks.
 std::string base64(std::string_view bytes);
 
+// Whether two texts are the same when ASCII letters are compared without
+// regard to case; every other byte must match exactly. This is how the
+// program compares its product's names and URL schemes: folding beyond ASCII
+// would depend on a locale and could make two different names one.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 } // namespace text

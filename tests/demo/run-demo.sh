@@ -34,7 +34,8 @@ fi
 echo "There is no display, so the setup runs unattended. To see the window without a"
 echo "desktop, start a virtual display and run the demo on it:"
 echo "  Xvfb :5 -screen 0 1280x800x24 & DISPLAY=:5 bash setup.sh demo"
-echo "then look with 'DISPLAY=:5 import -window root window.png' and click with xdotool."
+echo "then click with xdotool, and look with 'DISPLAY=:5 import -window root window.png'"
+echo "(ImageMagick's import, which 'bash setup.sh test' installs)."
 echo "$what Fendrake Tweaks with: \"$program\" --auto"
 set +e
 "$program" --auto

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 using namespace engine;
 
 TEST(InstallFolder, WithoutAnEntryTheDefaultFolderAndNothingRecorded) {
@@ -82,7 +80,7 @@ TEST(InstallFolder, VersionIsReadOrEmpty) {
 
 TEST(InstallFolder, WithoutLocalAppDataTheFoldersAreRelative) {
     Sandbox box;
-    unsetenv("LOCALAPPDATA");
+    const ScopedEnv unset("LOCALAPPDATA", nullptr);
     EXPECT_EQ(default_install_folder(), fs::path("Programs/Fendrake Tweaks"));
     EXPECT_EQ(legacy_install_folder(), fs::path("Programs/Fendrake"));
     EXPECT_EQ(find_install_folder(), fs::path("Programs/Fendrake Tweaks"));

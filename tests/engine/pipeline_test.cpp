@@ -226,12 +226,15 @@ TEST(Pipeline, LegacyRemovalNeverTouchesTheInstall) {
     // Each row arranges the legacy folder L (a complete stale copy unless the
     // row says otherwise) and names the folder F that the registry records
     // (empty: none, so F is the default folder). After a success the
-    // installed executable must still be there, however F and L are spelled.
+    // installed executable must still be there, however F and L are spelled,
+    // and so must the file a row names as kept (under the sandbox's root,
+    // with its content), whatever happened to the folders around it.
     const struct {
         const char* name;
         std::function<fs::path(const Sandbox&)> recorded;
         std::function<void(const Sandbox&)> arrange;
         bool legacy_removed;
+        std::pair<fs::path, std::string> kept;
     } rows[] = {
         {"a complete stale copy", {}, {}, true},
         {"an incomplete stale copy",
@@ -273,14 +276,16 @@ TEST(Pipeline, LegacyRemovalNeverTouchesTheInstall) {
              write_file(box.root / "precious" / "sub" / "b.txt", "keep");
              fs::create_directory_symlink(box.root / "precious", box.legacy_folder() / "link");
          },
-         true},
+         true,
+         {"precious/sub/b.txt", "keep"}},
         {"L a link to a complete copy",
          {},
          [](const Sandbox& box) {
              fs::rename(box.legacy_folder(), box.root / "old");
              fs::create_directory_symlink(box.root / "old", box.legacy_folder());
          },
-         true},
+         true,
+         {"old/Uninstall Fendrake Tweaks.exe", "u"}},
     };
     for (const auto& row : rows) {
         Install in;
@@ -302,11 +307,9 @@ TEST(Pipeline, LegacyRemovalNeverTouchesTheInstall) {
         EXPECT_TRUE(fs::exists(expected / "Fendrake Tweaks.exe")) << row.name;
         EXPECT_EQ(!fs::exists(fs::symlink_status(box.legacy_folder())), row.legacy_removed)
             << row.name;
-        if (fs::exists(box.root / "precious")) {
-            EXPECT_EQ(read_file(box.root / "precious" / "sub" / "b.txt"), "keep") << row.name;
-        }
-        if (fs::exists(box.root / "old")) {
-            EXPECT_TRUE(fs::exists(box.root / "old" / "Uninstall Fendrake Tweaks.exe")) << row.name;
+        if (const auto& [file, content] = row.kept; !file.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(box.root / file)) << row.name;
+            EXPECT_EQ(read_file(box.root / file), content) << row.name;
         }
     }
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 
 using namespace std::chrono;
 using namespace engine;
@@ -17,7 +16,7 @@ TEST(RunningProduct, SeenOnlyWhileItRuns) {
     EXPECT_FALSE(is_product_running());
     box.start_product(box.root / "run");
     EXPECT_TRUE(is_product_running());
-    setenv("PATH", "/nonexistent", 1); // no tasklist: counts as not running
+    const ScopedEnv no_tools("PATH", "/nonexistent"); // no tasklist: counts as not running
     EXPECT_FALSE(is_product_running());
 }
 

@@ -1,12 +1,17 @@
 // A throw-away user for engine tests: its own LOCALAPPDATA, APPDATA,
 // temporary folder and file registry, with the stand-ins first on PATH.
+// Every variable the engine and the stand-ins read is set or cleared for the
+// sandbox's life and put back as it was when the sandbox ends, so a test may
+// change any of them (PATH among them) without leaking into the next test.
 #pragma once
 
-#include "engine/progress.h"
+#include "support/recorder.h"
+#include "support/scoped_env.h"
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +21,10 @@ namespace fs = std::filesystem;
 struct Sandbox {
     fs::path root, local_app_data, app_data, temp, registry;
 
+  private:
+    std::list<ScopedEnv> environment_; // one per variable, each put back at the end
+
+  public:
     Sandbox();
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
@@ -46,10 +55,3 @@ std::vector<std::byte> standin_package_bytes();
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& bytes);
-
-struct Recorder final : engine::ProgressReporter {
-    std::vector<std::pair<double, std::string>> reports;
-    void report(double percent, std::string_view stage) override {
-        reports.emplace_back(percent, std::string(stage));
-    }
-};

@@ -40,15 +40,28 @@ Sandbox::Sandbox() {
     registry = root / "Registry";
     for (const auto& folder : {local_app_data, app_data, temp, registry})
         fs::create_directories(folder);
-    setenv("LOCALAPPDATA", local_app_data.c_str(), 1);
-    setenv("APPDATA", app_data.c_str(), 1);
-    setenv("TMPDIR", temp.c_str(), 1);
-    setenv("FENDRAKE_REGISTRY", registry.c_str(), 1);
-    setenv("FENDRAKE_PS_LOG", (root / "powershell.log").c_str(), 1);
-    setenv("FENDRAKE_PACKAGE_PACE_MS", "0", 1);
     const char* path = std::getenv("PATH");
-    setenv("PATH",
-           (std::string(FENDRAKE_STANDIN_BIN) + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    const std::string standins_first =
+        std::string(FENDRAKE_STANDIN_BIN) + ":" + (path ? path : "/usr/bin:/bin");
+    const std::pair<const char*, std::string> set[] = {
+        {"LOCALAPPDATA", local_app_data},
+        {"APPDATA", app_data},
+        {"TMPDIR", temp},
+        {"FENDRAKE_REGISTRY", registry},
+        {"FENDRAKE_PS_LOG", root / "powershell.log"},
+        {"FENDRAKE_PACKAGE_PACE_MS", "0"},
+        {"PATH", standins_first},
+    };
+    for (const auto& [name, value] : set)
+        environment_.emplace_back(name, value.c_str());
+    // The stand-ins' other knobs start unset, whatever the caller's environment holds.
+    for (const char* knob :
+         {"FENDRAKE_PS_MODE", "FENDRAKE_PS_DELAY_MS", "FENDRAKE_PACKAGE_EXIT",
+          "FENDRAKE_PACKAGE_VERSION", "FENDRAKE_PACKAGE_NO_EXE", "FENDRAKE_PACKAGE_SLEEP_MS",
+          "FENDRAKE_PACKAGE_LOG", "FENDRAKE_DEMO_NEVER_QUIT", "FENDRAKE_DEMO_LOG",
+          "FENDRAKE_DEMO_QUIT_DELAY_MS", "FENDRAKE_DEMO_EXIT_AFTER_MS", "FENDRAKE_TASKLIST_LOG",
+          "FENDRAKE_TASKLIST_LF", "FENDRAKE_TASKLIST_EXTRA"})
+        environment_.emplace_back(knob, nullptr);
 }
 
 Sandbox::~Sandbox() {
@@ -88,12 +101,10 @@ pid_t Sandbox::start_product(const fs::path& folder, bool never_quit) {
     const fs::path exe = folder / "Fendrake Tweaks.exe";
     fs::copy_file(fs::path(FENDRAKE_STANDIN_BIN) / "Fendrake Tweaks.exe", exe,
                   fs::copy_options::overwrite_existing);
-    if (never_quit)
-        setenv("FENDRAKE_DEMO_NEVER_QUIT", "1", 1);
+    const ScopedEnv quit_rule("FENDRAKE_DEMO_NEVER_QUIT", never_quit ? "1" : nullptr);
     pid_t pid;
     char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
     EXPECT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-    unsetenv("FENDRAKE_DEMO_NEVER_QUIT");
     started_products.push_back(pid);
     return pid;
 }

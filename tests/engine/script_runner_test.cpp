@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 TEST(ScriptRunner, OutputIsDecodedAndTrimmed) {
     Sandbox box;
     const fs::path exe = box.root / "p" / "Fendrake Tweaks.exe";
@@ -21,7 +19,7 @@ TEST(ScriptRunner, OutputIsDecodedAndTrimmed) {
                                                // drained
     };
     for (const auto& c : cases) {
-        setenv("FENDRAKE_PS_MODE", c.mode, 1);
+        const ScopedEnv mode("FENDRAKE_PS_MODE", c.mode);
         EXPECT_EQ(engine::run_powershell(script), c.expected) << c.mode;
     }
 }
@@ -29,7 +27,7 @@ TEST(ScriptRunner, OutputIsDecodedAndTrimmed) {
 TEST(ScriptRunner, InvalidBytesBecomeReplacementCharacters) {
     Sandbox box;
     place_product(box.root / "p");
-    setenv("FENDRAKE_PS_MODE", "invalid-utf8", 1);
+    const ScopedEnv mode("FENDRAKE_PS_MODE", "invalid-utf8");
     const std::string out =
         engine::run_powershell(engine::version_script(box.root / "p" / "Fendrake Tweaks.exe"));
     EXPECT_NE(out.find("\xEF\xBF\xBD"), std::string::npos);
@@ -38,7 +36,7 @@ TEST(ScriptRunner, InvalidBytesBecomeReplacementCharacters) {
 
 TEST(ScriptRunner, WithoutPowerShellTheResultIsEmpty) {
     Sandbox box;
-    setenv("PATH", "/nonexistent", 1);
+    const ScopedEnv no_tools("PATH", "/nonexistent");
     EXPECT_EQ(engine::run_powershell("abc"), "");
     EXPECT_EQ(engine::find_install_folder(), box.default_folder());
 }

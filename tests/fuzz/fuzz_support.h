@@ -2,6 +2,8 @@
 // the program's own against, and a hard stop when a property fails.
 #pragma once
 
+#include "support/utf8_encode.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,24 +61,6 @@ inline std::optional<char32_t> decode_one(std::string_view s, std::size_t& i) {
     return std::nullopt;
 }
 
-inline void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 inline bool valid_utf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();)
         if (!decode_one(s, i))
@@ -88,7 +72,7 @@ inline bool valid_utf8(std::string_view s) {
 inline std::string lossy(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size();)
-        append_utf8(out, decode_one(s, i).value_or(0xFFFD));
+        test_text::append_utf8(out, decode_one(s, i).value_or(0xFFFD));
     return out;
 }
 

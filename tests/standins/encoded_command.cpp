@@ -1,5 +1,7 @@
 #include "encoded_command.h"
 
+#include "support/utf8_encode.h"
+
 #include <cstdint>
 
 namespace encoded_command {
@@ -17,24 +19,6 @@ int sextet(char c) {
     if (c == '/')
         return 63;
     return -1;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
@@ -82,12 +66,13 @@ std::optional<std::string> utf16le_to_utf8(std::string_view bytes) {
         const bool high = u >= 0xD800 && u <= 0xDBFF;
         const bool low = u >= 0xDC00 && u <= 0xDFFF;
         if (high && k + 1 < count && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
-            append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
+            test_text::append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) +
+                                            (unit(k + 1) - 0xDC00));
             ++k;
         } else if (high || low) {
-            append_utf8(out, 0xFFFD);
+            test_text::append_utf8(out, 0xFFFD);
         } else {
-            append_utf8(out, u);
+            test_text::append_utf8(out, u);
         }
     }
     return out;

@@ -4,6 +4,7 @@
 // package replaced its file, and the product quits on the signal.
 #include "file_registry.h"
 #include "standin_names.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +80,10 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
         fs::temp_directory_path() / ("standin-programs-test-" + std::to_string(::getpid()));
     fs::remove_all(root);
     const fs::path registry = root / "registry", folder = root / "Apps" / "Fendrake Tweaks";
-    ::setenv("FENDRAKE_REGISTRY", registry.c_str(), 1);
-    ::setenv("LOCALAPPDATA", (root / "local").c_str(), 1);
-    ::setenv("APPDATA", (root / "roaming").c_str(), 1);
-    ::setenv("FENDRAKE_PACKAGE_PACE_MS", "0", 1);
+    const ScopedEnv registry_env("FENDRAKE_REGISTRY", registry.c_str());
+    const ScopedEnv local("LOCALAPPDATA", (root / "local").c_str());
+    const ScopedEnv roaming("APPDATA", (root / "roaming").c_str());
+    const ScopedEnv pace("FENDRAKE_PACKAGE_PACE_MS", "0");
     const std::string product_key =
         std::string(standin::software_root) + "/" + std::string(standin::package_key_name);
     ASSERT_TRUE(
@@ -104,9 +105,10 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
     std::this_thread::sleep_for(200ms);
     const std::string line = "\"Fendrake Tweaks.exe\",\"" + std::to_string(pid) + "\",";
     EXPECT_NE(tasklist_product().find(line), std::string::npos);
-    ::setenv("FENDRAKE_PACKAGE_VERSION", "2.8.4", 1);
-    EXPECT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
-    ::unsetenv("FENDRAKE_PACKAGE_VERSION");
+    {
+        const ScopedEnv older("FENDRAKE_PACKAGE_VERSION", "2.8.4");
+        EXPECT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
+    }
     EXPECT_EQ(
         powershell("(Get-Item -LiteralPath '" + exe.string() + "').VersionInfo.ProductVersion")
             .first,

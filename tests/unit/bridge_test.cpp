@@ -59,7 +59,7 @@ TEST(Bridge, ReporterSendsProgressThenStatusOnlyForText) {
     EXPECT_EQ(sent, expected);
 }
 
-TEST(Bridge, CommandsRunWhereThePageExpectsAndFallBackAsSpecified) {
+TEST(Bridge, CommandsRunOnTheirThreadAndCancelledOnesFallBack) {
     const auto commands = bridge::commands([](std::string_view, std::string) {});
     ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands[0].name, "info");

@@ -1,4 +1,5 @@
 #include "engine/install_pipeline.h"
+#include "support/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,6 @@
 #include <vector>
 
 namespace {
-
-struct Recorder final : engine::ProgressReporter {
-    std::vector<std::pair<double, std::string>> reports;
-    void report(double percent, std::string_view stage) override {
-        reports.emplace_back(percent, std::string(stage));
-    }
-};
 
 // A package that answers "still running" a given number of times.
 engine::WaitForExit exits_after(int polls, int code, std::vector<long>* timeouts) {

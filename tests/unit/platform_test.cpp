@@ -1,5 +1,6 @@
 // The POSIX platform layer against the real file system and real processes.
 #include "platform/platform.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -50,21 +51,6 @@ std::string get(const fs::path& path) {
 std::span<const std::byte> bytes_of(const std::string& s) {
     return std::as_bytes(std::span(s));
 }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 constexpr auto runnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
 

@@ -63,3 +63,25 @@ TEST(Text, TrimRemovesUnicodeWhiteSpaceOnlyAtTheEnds) {
     for (const auto& c : cases)
         EXPECT_EQ(text::trim_white_space(c.in), c.out);
 }
+
+TEST(Text, AsciiCaseIsIgnoredAndNothingElse) {
+    const struct {
+        std::string_view a, b;
+        bool equal;
+    } cases[] = {
+        {"Fendrake Tweaks.exe", "fENDRAKE tWEAKS.EXE", true},
+        {"", "", true},
+        {"HTTPS", "https", true},
+        {"Fendrake Tweaks.exe", "Fendrake Tweaks.ex", false}, // a prefix is not the name
+        {"Fendrake Tweaks.exe", "Fendrake_Tweaks.exe", false},
+        // Bytes 0x20 apart that are not letters, beside A and Z.
+        {"@[]^", "`{}~", false},
+        // Letters outside ASCII keep their case: É (C3 89) is not é (C3 A9).
+        {"Caf\xc3\xa9", "CAF\xc3\x89", false},
+        {"\xc3\x89", "\xc3\x89", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::equal_ignoring_ascii_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(text::equal_ignoring_ascii_case(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    }
+}

@@ -107,17 +107,13 @@ TEST(Win32Files, WriteReplacesAJunctionAtTheNameAndNeverWritesThrough) {
     EXPECT_EQ(read_text(scratch / L"target" / L"inside.txt"), "keep");
 }
 
-TEST(Win32Files, WriteReplacesAFileSymlinkAndLeavesItsTarget) {
-    ScratchFolder scratch;
-    write_text(scratch / L"victim.txt", "victim");
-    const fs::path name = scratch / L"package.exe";
-    if (!fixtures::make_file_symlink(name, scratch / L"victim.txt"))
-        GTEST_SKIP() << "No file symbolic link could be made (Wine 8's CreateSymbolicLinkW "
-                        "makes none); the junction case covers links at the name";
-    EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")), platform::WriteResult::written);
-    EXPECT_EQ(read_text(name), "new bytes");
-    EXPECT_EQ(read_text(scratch / L"victim.txt"), "victim");
-}
+// A file symbolic link at the name takes the same path as the junction above
+// (removed as a link, with DeleteFileW in place of RemoveDirectoryW, and a
+// handle that is still a reparse point refused), but no test here can make
+// one: under Wine 8 CreateSymbolicLinkW reports success and makes nothing,
+// setting a reparse point is not supported, and a Unix symbolic link to a
+// file is shown as the plain file it points to, so that no Win32 call can
+// tell it from its target. Only a real Windows machine shows this case.
 
 TEST(Win32Files, WriteIsRefusedWhileAnotherHolderSharesNothing) {
     ScratchFolder scratch;

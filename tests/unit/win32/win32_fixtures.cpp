@@ -116,14 +116,6 @@ Link make_junction(const fs::path& link, const fs::path& target) {
     return error == ERROR_NOT_SUPPORTED ? make_wine_unix_link(link, target) : Link::none;
 }
 
-bool make_file_symlink(const fs::path& link, const fs::path& target) {
-    constexpr DWORD allow_unprivileged = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), allow_unprivileged))
-        return false;
-    const DWORD attributes = GetFileAttributesW(link.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 void write_text(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }

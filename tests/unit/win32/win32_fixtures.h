@@ -31,11 +31,6 @@ class ScratchFolder {
 enum class Link { junction, wine_unix_link, none };
 Link make_junction(const fs::path& link, const fs::path& target);
 
-// A file symbolic link, made without privileges where Windows allows it;
-// false when none was made (Wine 8's CreateSymbolicLinkW reports success and
-// makes nothing, so the result is checked).
-bool make_file_symlink(const fs::path& link, const fs::path& target);
-
 void write_text(const fs::path& file, const std::string& bytes);
 std::string read_text(const fs::path& file);
 
