@@ -45,7 +45,8 @@ Step wait_settled(int id) {
 bool in_order(const std::vector<std::string>& calls, const std::vector<std::string>& wanted) {
     auto at = calls.begin();
     for (const auto& call : wanted) {
-        at = std::find_if(at, calls.end(), [&](const std::string& c) { return c.starts_with(call); });
+        at = std::find_if(at, calls.end(),
+                          [&](const std::string& c) { return c.starts_with(call); });
         if (at == calls.end()) {
             std::printf("     missing, or out of order: %s\n", call.c_str());
             return false;
@@ -69,13 +70,17 @@ int index_of(const std::vector<std::string>& scripts, const std::string& part) {
 
 const std::string own = "https://fendrake.example";
 
-const std::vector<std::string> settings_off = {
-    "settings.AreDevToolsEnabled = off",        "settings.AreDefaultContextMenusEnabled = off",
-    "settings.IsZoomControlEnabled = off",      "settings.IsStatusBarEnabled = off",
-    "settings.IsBuiltInErrorPageEnabled = off", "settings.IsWebMessageEnabled = on",
-    "settings.AreBrowserAcceleratorKeysEnabled = off", "settings.IsPasswordAutosaveEnabled = off",
-    "settings.IsGeneralAutofillEnabled = off",  "settings.IsPinchZoomEnabled = off",
-    "settings.IsSwipeNavigationEnabled = off"};
+const std::vector<std::string> settings_off = {"settings.AreDevToolsEnabled = off",
+                                               "settings.AreDefaultContextMenusEnabled = off",
+                                               "settings.IsZoomControlEnabled = off",
+                                               "settings.IsStatusBarEnabled = off",
+                                               "settings.IsBuiltInErrorPageEnabled = off",
+                                               "settings.IsWebMessageEnabled = on",
+                                               "settings.AreBrowserAcceleratorKeysEnabled = off",
+                                               "settings.IsPasswordAutosaveEnabled = off",
+                                               "settings.IsGeneralAutofillEnabled = off",
+                                               "settings.IsPinchZoomEnabled = off",
+                                               "settings.IsSwipeNavigationEnabled = off"};
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -91,36 +96,42 @@ struct Case {
 Case start_up(bool new_runtime) {
     Setup setup;
     setup.controller_options = setup.source_kinds = new_runtime;
-    setup.page = {{Step::expect_shown, "no"}, op(1, "show"), {Step::expect_shown, "yes"},
-                  op(2, "focus"), wait_settled(2), op(3, "close")};
+    setup.page = {{Step::expect_shown, "no"},
+                  op(1, "show"),
+                  {Step::expect_shown, "yes"},
+                  op(2, "focus"),
+                  wait_settled(2),
+                  op(3, "close")};
     return {setup, [new_runtime](const auto& ran, const Record& r) {
                 check(ran.has_value(), "run returns success after the page's close");
                 const std::vector<std::string> controller =
-                    new_runtime ? std::vector<std::string>{
-                                      "environment.CreateCoreWebView2ControllerOptions",
-                                      "options.put_DefaultBackgroundColor FF080C13",
-                                      "environment.CreateCoreWebView2ControllerWithOptions"}
-                                : std::vector<std::string>{"environment.CreateCoreWebView2Controller"};
+                    new_runtime
+                        ? std::vector<
+                              std::string>{"environment.CreateCoreWebView2ControllerOptions",
+                                           "options.put_DefaultBackgroundColor FF080C13",
+                                           "environment.CreateCoreWebView2ControllerWithOptions"}
+                        : std::vector<std::string>{"environment.CreateCoreWebView2Controller"};
                 const std::string filter =
                     new_runtime ? "view.AddWebResourceRequestedFilterWithRequestSourceKinds "
                                   "https://fendrake.example/* (all kinds)"
                                 : "view.AddWebResourceRequestedFilter https://fendrake.example/*";
-                auto road = joined({"loader.GetAvailableCoreWebView2BrowserVersionString",
-                                    "loader.CreateCoreWebView2EnvironmentWithOptions (data folder)"},
-                                   controller);
+                auto road =
+                    joined({"loader.GetAvailableCoreWebView2BrowserVersionString",
+                            "loader.CreateCoreWebView2EnvironmentWithOptions (data folder)"},
+                           controller);
                 road = joined(road, {"controller.get_CoreWebView2",
                                      "controller.put_DefaultBackgroundColor FF080C13",
                                      "controller.put_Bounds", "controller.put_IsVisible yes",
                                      "view.get_Settings"});
                 road = joined(road, settings_off);
-                road = joined(road, {"view.AddScriptToExecuteOnDocumentCreated (the shell's script)",
-                                     filter, "view.add_WebResourceRequested",
-                                     "view.add_NavigationStarting", "view.add_NewWindowRequested",
-                                     "view.add_WebMessageReceived", "view.add_ProcessFailed",
-                                     "view.Navigate https://fendrake.example/index.html",
-                                     "(navigation allowed) https://fendrake.example/index.html",
-                                     "(the window is shown)", "controller.MoveFocus",
-                                     "controller.Close"});
+                road = joined(
+                    road,
+                    {"view.AddScriptToExecuteOnDocumentCreated (the shell's script)", filter,
+                     "view.add_WebResourceRequested", "view.add_NavigationStarting",
+                     "view.add_NewWindowRequested", "view.add_WebMessageReceived",
+                     "view.add_ProcessFailed", "view.Navigate https://fendrake.example/index.html",
+                     "(navigation allowed) https://fendrake.example/index.html",
+                     "(the window is shown)", "controller.MoveFocus", "controller.Close"});
                 check(in_order(r.calls, road),
                       "environment, controller, colour, bounds, visibility, settings, script, "
                       "filter and handlers, then navigation; show, focus, close");
@@ -153,63 +164,64 @@ Case serving() {
                   {Step::request, "https://elsewhere.example/index.html"},
                   {Step::request, "https://fendrake.example.evil.example/index.html"},
                   op(1, "close")};
-    return {setup, [](const auto& ran, const Record& r) {
-                check(ran.has_value(), "run returns success");
-                std::map<std::string, const runtime_double::Served*> by;
-                for (const auto& s : r.served)
-                    by.emplace(s.address, &s);
-                check(r.served.size() == 10, "every caught request is answered (10 of 10)");
-                const std::regex nonce_in_body("<style nonce=\"([A-Za-z0-9+/=]{24,})\">");
-                std::vector<std::string> nonces;
-                int pages = 0;
-                for (const auto& s : r.served) {
-                    if (s.address != own + "/index.html")
-                        continue;
-                    ++pages;
-                    std::smatch found;
-                    const bool has = std::regex_search(s.body, found, nonce_in_body);
-                    check(s.status == 200 && s.reason == "OK", "index.html: 200 OK");
-                    check(s.headers.find("Content-Type: text/html; charset=utf-8") != std::string::npos,
-                          "index.html: its media type");
-                    check(has && s.headers.find("style-src 'self' 'unsafe-inline' 'nonce-" +
-                                                found[1].str() + "'") != std::string::npos,
-                          "index.html: the policy header carries the body's nonce");
-                    check(std::regex_search(s.headers,
-                                            std::regex("script-src 'self' 'unsafe-inline' "
-                                                       "'sha256-[A-Za-z0-9+/]{43}='")),
-                          "index.html: the policy header carries the script hash");
-                    if (has)
-                        nonces.push_back(found[1]);
-                }
-                check(pages == 2 && nonces.size() == 2 && nonces[0] != nonces[1],
-                      "two loads of the page, two different nonces");
-                const std::vector<std::pair<std::string, std::string>> assets = {
-                    {"/app.jpg", "image/jpeg"}, {"/jakarta.woff2", "font/woff2"},
-                    {"/logo.png?v=1", "image/png"}};
-                for (const auto& [path, type] : assets) {
-                    const auto* s = by.count(own + path) ? by[own + path] : nullptr;
-                    check(s && s->status == 200 && !s->body.empty() &&
-                              s->headers.starts_with("Content-Type: " + type) &&
-                              s->headers.find("Content-Security-Policy") == std::string::npos,
-                          path + ": 200, " + type + ", no policy");
-                }
-                for (const char* path : {"/nothing.html", "/%2e%2e/index.html", "/a/../index.html",
-                                         "/a\\index.html", "/./index.html"}) {
-                    const auto* s = by.count(own + path) ? by[own + path] : nullptr;
-                    check(s && s->status == 404 && s->reason == "Not Found",
-                          std::string(path) + ": 404");
-                }
-                check(r.passed == std::vector<std::string>{"https://elsewhere.example/index.html",
-                                                           "https://fendrake.example.evil.example/"
-                                                           "index.html"},
-                      "other origins are not caught, so not served");
-            }};
+    return {
+        setup, [](const auto& ran, const Record& r) {
+            check(ran.has_value(), "run returns success");
+            std::map<std::string, const runtime_double::Served*> by;
+            for (const auto& s : r.served)
+                by.emplace(s.address, &s);
+            check(r.served.size() == 10, "every caught request is answered (10 of 10)");
+            const std::regex nonce_in_body("<style nonce=\"([A-Za-z0-9+/=]{24,})\">");
+            std::vector<std::string> nonces;
+            int pages = 0;
+            for (const auto& s : r.served) {
+                if (s.address != own + "/index.html")
+                    continue;
+                ++pages;
+                std::smatch found;
+                const bool has = std::regex_search(s.body, found, nonce_in_body);
+                check(s.status == 200 && s.reason == "OK", "index.html: 200 OK");
+                check(s.headers.find("Content-Type: text/html; charset=utf-8") != std::string::npos,
+                      "index.html: its media type");
+                check(has && s.headers.find("style-src 'self' 'unsafe-inline' 'nonce-" +
+                                            found[1].str() + "'") != std::string::npos,
+                      "index.html: the policy header carries the body's nonce");
+                check(std::regex_search(s.headers, std::regex("script-src 'self' 'unsafe-inline' "
+                                                              "'sha256-[A-Za-z0-9+/]{43}='")),
+                      "index.html: the policy header carries the script hash");
+                if (has)
+                    nonces.push_back(found[1]);
+            }
+            check(pages == 2 && nonces.size() == 2 && nonces[0] != nonces[1],
+                  "two loads of the page, two different nonces");
+            const std::vector<std::pair<std::string, std::string>> assets = {
+                {"/app.jpg", "image/jpeg"},
+                {"/jakarta.woff2", "font/woff2"},
+                {"/logo.png?v=1", "image/png"}};
+            for (const auto& [path, type] : assets) {
+                const auto* s = by.count(own + path) ? by[own + path] : nullptr;
+                check(s && s->status == 200 && !s->body.empty() &&
+                          s->headers.starts_with("Content-Type: " + type) &&
+                          s->headers.find("Content-Security-Policy") == std::string::npos,
+                      path + ": 200, " + type + ", no policy");
+            }
+            for (const char* path : {"/nothing.html", "/%2e%2e/index.html", "/a/../index.html",
+                                     "/a\\index.html", "/./index.html"}) {
+                const auto* s = by.count(own + path) ? by[own + path] : nullptr;
+                check(s && s->status == 404 && s->reason == "Not Found",
+                      std::string(path) + ": 404");
+            }
+            check(r.passed == std::vector<std::string>{"https://elsewhere.example/index.html",
+                                                       "https://fendrake.example.evil.example/"
+                                                       "index.html"},
+                  "other origins are not caught, so not served");
+        }};
 }
 
 Case messages() {
     Setup setup;
-    const std::string long_message = "{\"id\":9,\"op\":\"show\",\"x\":\"" +
-                                     std::string(70 * 1024, 'x') + "\"}";
+    const std::string long_message =
+        "{\"id\":9,\"op\":\"show\",\"x\":\"" + std::string(70 * 1024, 'x') + "\"}";
     setup.page = {invoke(1, "info"),
                   wait_settled(1),
                   invoke(2, "install"),
@@ -223,57 +235,61 @@ Case messages() {
                   wait_settled(6),
                   op(7, "close"),
                   invoke(8, "launch")};
-    return {setup, [](const auto& ran, const Record& r) {
-                check(ran.has_value(), "run returns success");
-                const auto& s = r.scripts;
-                check(index_of(s, "settle(1,true,{\"version\":\"2.9.0\",\"dir\":") >= 0,
-                      "info resolves with the install information");
-                const int install = index_of(s, "settle(2,");
-                const int first_progress = index_of(s, "event(\"progress\"");
-                const int installing = index_of(s, "event(\"status\",\"Installing\xE2\x80\xA6\")");
-                check(install >= 0 && first_progress >= 0 && first_progress < install &&
-                          installing > first_progress && installing < install,
-                      "install's progress and status events come before its answer");
-                double last = -1;
-                bool rising = true;
-                for (const auto& script : s) {
-                    std::smatch m;
-                    if (std::regex_search(script, m, std::regex("event\\(\"progress\",([0-9.]+)\\)"))) {
-                        rising = rising && std::stod(m[1]) >= last;
-                        last = std::stod(m[1]);
-                    }
+    return {
+        setup, [](const auto& ran, const Record& r) {
+            check(ran.has_value(), "run returns success");
+            const auto& s = r.scripts;
+            check(index_of(s, "settle(1,true,{\"version\":\"2.9.0\",\"dir\":") >= 0,
+                  "info resolves with the install information");
+            const int install = index_of(s, "settle(2,");
+            const int first_progress = index_of(s, "event(\"progress\"");
+            const int installing = index_of(s, "event(\"status\",\"Installing\xE2\x80\xA6\")");
+            check(install >= 0 && first_progress >= 0 && first_progress < install &&
+                      installing > first_progress && installing < install,
+                  "install's progress and status events come before its answer");
+            double last = -1;
+            bool rising = true;
+            for (const auto& script : s) {
+                std::smatch m;
+                if (std::regex_search(script, m, std::regex("event\\(\"progress\",([0-9.]+)\\)"))) {
+                    rising = rising && std::stod(m[1]) >= last;
+                    last = std::stod(m[1]);
                 }
-                check(rising, "progress events arrive in emission order (never going down)");
-                check(index_of(s, "settle(3,") >= 0, "launch is answered");
-                check(index_of(s, "settle(4,") < 0, "a message from another origin is ignored");
-                check(index_of(s, "refused(\"the message is not a JSON object\")") >= 0,
-                      "a message that is not text is refused");
-                check(index_of(s, "refused(\"the message is too long\")") >= 0,
-                      "a message over the size limit is refused");
-                check(index_of(s, "settle(7,true,null)") >= 0, "close is answered");
-                check(index_of(s, "settle(8,") < 0 && index_of(s, "settle(7,") == int(s.size()) - 1,
-                      "a message after close is ignored");
-                std::printf("     install answered: %s\n", install >= 0 ? s[install].c_str() : "-");
-                std::printf("     addresses opened: %zu\n", r.opened.size());
-            }};
+            }
+            check(rising, "progress events arrive in emission order (never going down)");
+            check(index_of(s, "settle(3,") >= 0, "launch is answered");
+            check(index_of(s, "settle(4,") < 0, "a message from another origin is ignored");
+            check(index_of(s, "refused(\"the message is not a JSON object\")") >= 0,
+                  "a message that is not text is refused");
+            check(index_of(s, "refused(\"the message is too long\")") >= 0,
+                  "a message over the size limit is refused");
+            check(index_of(s, "settle(7,true,null)") >= 0, "close is answered");
+            check(index_of(s, "settle(8,") < 0 && index_of(s, "settle(7,") == int(s.size()) - 1,
+                  "a message after close is ignored");
+            std::printf("     install answered: %s\n", install >= 0 ? s[install].c_str() : "-");
+            std::printf("     addresses opened: %zu\n", r.opened.size());
+        }};
 }
 
 Case windows() {
     Setup setup;
     setup.page = {{Step::new_window, "https://example.com/terms"},
                   {Step::new_window, "file:///C:/Windows/win.ini"},
-                  {Step::new_window, own + "/index.html"},
+                  {Step::new_window, "javascript:alert(1)"},
+                  {Step::new_window, "mailto:help@example.com"},
                   {Step::navigate, "https://elsewhere.example/"},
                   {Step::navigate, own + "/index.html#again"},
                   op(1, "close")};
     return {setup, [](const auto& ran, const Record& r) {
                 check(ran.has_value(), "run returns success");
-                check(r.opened == std::vector<std::string>{"https://example.com/terms"},
-                      "of the new-window requests, only the web address reaches the opener");
-                check(count(r.calls, "new window args.put_Handled yes") == 3,
+                check(r.opened == std::vector<std::string>{"https://example.com/terms",
+                                                           "mailto:help@example.com"},
+                      "of the new-window requests, only web and mail addresses reach the opener");
+                check(count(r.calls, "new window args.put_Handled yes") == 4,
                       "every new-window request is handled: no window opens");
-                check(in_order(r.calls, {"(navigation cancelled) https://elsewhere.example/",
-                                         "(navigation allowed) https://fendrake.example/index.html#again"}),
+                check(in_order(r.calls,
+                               {"(navigation cancelled) https://elsewhere.example/",
+                                "(navigation allowed) https://fendrake.example/index.html#again"}),
                       "navigation off the origin is cancelled, on it allowed");
             }};
 }
@@ -286,7 +302,8 @@ Case failing(Failure failure, const char* says) {
                 check(!ran.has_value() && ran.error().find(says) != std::string::npos,
                       std::string("run returns the error: ") + (ran ? "(none)" : ran.error()));
                 check(!r.shown, "nothing was shown");
-                check(count(r.calls, "controller.Close") <= 1, "the controller is closed at most once");
+                check(count(r.calls, "controller.Close") <= 1,
+                      "the controller is closed at most once");
             }};
 }
 
@@ -301,7 +318,8 @@ std::map<std::string, std::function<Case()>> cases() {
          [] { return failing(Failure::environment, "environment could not be created"); }},
         {"controller_fails", [] { return failing(Failure::controller, "could not be created"); }},
         {"script_fails", [] { return failing(Failure::script, "script could not be added"); }},
-        {"browser_exits", [] { return failing(Failure::browser_exits_before_show, "ended before"); }},
+        {"browser_exits",
+         [] { return failing(Failure::browser_exits_before_show, "ended before"); }},
     };
 }
 
@@ -325,6 +343,14 @@ int main(int argc, char** argv) {
         check(false, problem);
     check(record.problems.empty(), "the runtime's rules held (references, answers, colour)");
     c.verify(ran, record);
+    if (failures) {
+        std::printf("scripts run in the page:\n");
+        for (const auto& script : record.scripts)
+            std::printf("  %.200s\n", script.c_str());
+        std::printf("addresses opened:\n");
+        for (const auto& address : record.opened)
+            std::printf("  %s\n", address.c_str());
+    }
     std::printf("%s: %s\n", argv[1], failures ? "FAILED" : "passed");
     std::fflush(stdout);
     return failures ? 1 : 0;

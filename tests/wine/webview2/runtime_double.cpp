@@ -126,8 +126,8 @@ LRESULT CALLBACK on_window_change(int code, WPARAM wparam, LPARAM lparam) {
 
 LRESULT CALLBACK on_window_message(int code, WPARAM wparam, LPARAM lparam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
-    if (code >= 0 && sent->message == WM_SHOWWINDOW && sent->wParam && sent->hwnd == runtime->window &&
-        !runtime->record.shown) {
+    if (code >= 0 && sent->message == WM_SHOWWINDOW && sent->wParam &&
+        sent->hwnd == runtime->window && !runtime->record.shown) {
         runtime->record.shown = true;
         runtime->record.to_show = Clock::now() - runtime->started;
         log("(the window is shown)");
@@ -141,7 +141,8 @@ BOOL WINAPI fake_shell_execute(SHELLEXECUTEINFOW* info) {
     if (runtime->depth > 0 && (info->fMask & SEE_MASK_NOASYNC))
         refuse("ShellExecuteExW with SEE_MASK_NOASYNC inside a handler of the web view");
     if (GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", nullptr, 0))
-        runtime->record.problems.push_back("a program was started with the background variable set");
+        runtime->record.problems.push_back(
+            "a program was started with the background variable set");
     runtime->record.opened.push_back(utf8(info->lpFile));
     log("ShellExecuteExW " + utf8(info->lpFile));
     info->hInstApp = reinterpret_cast<HINSTANCE>(42);
@@ -162,7 +163,8 @@ void replace_import(const char* dll, const char* function, void* replacement) {
         for (; names->u1.AddressOfData; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
                 continue;
-            const auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            const auto* by_name =
+                reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
             if (lstrcmpA(reinterpret_cast<const char*>(by_name->Name), function) != 0)
                 continue;
             DWORD was = 0;
@@ -305,8 +307,9 @@ ICoreWebView2Settings6* make_settings() {
     }();
     return make<ICoreWebView2Settings6, NoState>(
                &table, "settings",
-               {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
-                &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6})
+               {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
+                &IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
+                &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6})
         .first;
 }
 
@@ -531,7 +534,8 @@ void new_window(const std::string& address) {
             *uri = allocated(state_of<NewWindowState>(self).address);
             return S_OK;
         };
-        t.put_Handled = [](ICoreWebView2NewWindowRequestedEventArgs* self, BOOL handled) -> HRESULT {
+        t.put_Handled = [](ICoreWebView2NewWindowRequestedEventArgs* self,
+                           BOOL handled) -> HRESULT {
             log(std::string("new window args.put_Handled ") + (handled ? "yes" : "no"));
             state_of<NewWindowState>(self).handled = handled;
             return S_OK;
@@ -642,7 +646,7 @@ ICoreWebView2_22* make_view() {
             const std::string text = utf8(script);
             log("view.AddScriptToExecuteOnDocumentCreated" +
                 std::string(text.find("window.shell") != std::string::npos ? " (the shell's script)"
-                                                                          : ""));
+                                                                           : ""));
             const bool fails = runtime->setup.failure == Failure::script;
             call_later(done, [fails](auto* done) {
                 runtime->script_added = !fails;
@@ -684,7 +688,8 @@ ICoreWebView2_22* make_view() {
             [](ICoreWebView2_22*, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) -> HRESULT {
             log("view.AddWebResourceRequestedFilterWithRequestSourceKinds " + utf8(uri) +
-                (kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL ? " (all kinds)" : ""));
+                (kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL ? " (all kinds)"
+                                                                             : ""));
             runtime->filters.push_back(uri);
             runtime->filter_all_kinds = kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL;
             return S_OK;
@@ -710,7 +715,8 @@ ICoreWebView2_22* make_view() {
                              ICoreWebView2ExecuteScriptCompletedHandler* done) -> HRESULT {
             log("view.ExecuteScript");
             if (runtime->closed)
-                runtime->record.problems.push_back("a script was run after the controller was closed");
+                runtime->record.problems.push_back(
+                    "a script was run after the controller was closed");
             runtime->record.scripts.push_back(utf8(script));
             if (done)
                 call_later(done, [](auto* done) { done->lpVtbl->Invoke(done, S_OK, L"null"); });
@@ -759,8 +765,9 @@ ICoreWebView2Controller4* make_controller() {
         t.put_DefaultBackgroundColor = [](ICoreWebView2Controller4*,
                                           COREWEBVIEW2_COLOR colour) -> HRESULT {
             char text[64];
-            std::snprintf(text, sizeof text, "controller.put_DefaultBackgroundColor %02X%02X%02X%02X",
-                          colour.A, colour.R, colour.G, colour.B);
+            std::snprintf(text, sizeof text,
+                          "controller.put_DefaultBackgroundColor %02X%02X%02X%02X", colour.A,
+                          colour.R, colour.G, colour.B);
             log(text);
             return S_OK;
         };
@@ -790,7 +797,8 @@ ICoreWebView2Controller4* make_controller() {
         .first;
 }
 
-void controller_later(HWND window, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
+void controller_later(HWND window,
+                      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
     runtime->window = window;
     wchar_t colour[32] = L"";
     GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", colour, 32);
@@ -819,15 +827,16 @@ ICoreWebView2Environment10* make_environment() {
             return S_OK;
         };
         t.CreateWebResourceResponse = create_response;
-        t.CreateCoreWebView2ControllerOptions = [](ICoreWebView2Environment10*,
-                                                   ICoreWebView2ControllerOptions** out) -> HRESULT {
+        t.CreateCoreWebView2ControllerOptions =
+            [](ICoreWebView2Environment10*, ICoreWebView2ControllerOptions** out) -> HRESULT {
             static const auto options = [] {
                 auto t = stub_table<ICoreWebView2ControllerOptions3Vtbl>();
                 t.put_DefaultBackgroundColor = [](ICoreWebView2ControllerOptions3*,
                                                   COREWEBVIEW2_COLOR colour) -> HRESULT {
                     char text[64];
-                    std::snprintf(text, sizeof text, "options.put_DefaultBackgroundColor %02X%02X%02X%02X",
-                                  colour.A, colour.R, colour.G, colour.B);
+                    std::snprintf(text, sizeof text,
+                                  "options.put_DefaultBackgroundColor %02X%02X%02X%02X", colour.A,
+                                  colour.R, colour.G, colour.B);
                     log(text);
                     return S_OK;
                 };
@@ -853,11 +862,11 @@ ICoreWebView2Environment10* make_environment() {
     }();
     std::vector<const IID*> iids = {&IID_ICoreWebView2Environment};
     if (runtime->setup.controller_options)
-        iids = {&IID_ICoreWebView2Environment,   &IID_ICoreWebView2Environment2,
-                &IID_ICoreWebView2Environment3,  &IID_ICoreWebView2Environment4,
-                &IID_ICoreWebView2Environment5,  &IID_ICoreWebView2Environment6,
-                &IID_ICoreWebView2Environment7,  &IID_ICoreWebView2Environment8,
-                &IID_ICoreWebView2Environment9,  &IID_ICoreWebView2Environment10};
+        iids = {&IID_ICoreWebView2Environment,  &IID_ICoreWebView2Environment2,
+                &IID_ICoreWebView2Environment3, &IID_ICoreWebView2Environment4,
+                &IID_ICoreWebView2Environment5, &IID_ICoreWebView2Environment6,
+                &IID_ICoreWebView2Environment7, &IID_ICoreWebView2Environment8,
+                &IID_ICoreWebView2Environment9, &IID_ICoreWebView2Environment10};
     return make<ICoreWebView2Environment10, NoState>(&table, "environment", iids).first;
 }
 
@@ -869,10 +878,11 @@ HRESULT STDAPICALLTYPE available_version(PCWSTR, LPWSTR* version) {
     return S_OK;
 }
 
-HRESULT STDAPICALLTYPE create_environment(
-    PCWSTR, PCWSTR data, ICoreWebView2EnvironmentOptions*,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
-    log("loader.CreateCoreWebView2EnvironmentWithOptions" + std::string(data ? " (data folder)" : ""));
+HRESULT STDAPICALLTYPE
+create_environment(PCWSTR, PCWSTR data, ICoreWebView2EnvironmentOptions*,
+                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+    log("loader.CreateCoreWebView2EnvironmentWithOptions" +
+        std::string(data ? " (data folder)" : ""));
     call_later(done, [](auto* done) {
         if (runtime->setup.failure == Failure::environment) {
             done->lpVtbl->Invoke(done, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
@@ -931,8 +941,8 @@ const Record& finish() {
                                                std::to_string(object->references) +
                                                " reference(s) after run returned");
     if (!runtime->setup.controller_options && runtime->window && runtime->background != L"FF080C13")
-        runtime->record.problems.push_back(
-            "without controller options the colour was not in the environment at controller creation");
+        runtime->record.problems.push_back("without controller options the colour was not in the "
+                                           "environment at controller creation");
     if (GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", nullptr, 0))
         runtime->record.problems.push_back("the background variable is still set after run");
     if (runtime->navigated && !runtime->filter_all_kinds && runtime->setup.source_kinds)

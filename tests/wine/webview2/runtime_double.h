@@ -52,16 +52,16 @@ struct Served {
 };
 
 struct Record {
-    std::vector<std::string> calls;   // every call into the runtime, in order
-    std::vector<std::string> scripts; // ExecuteScript texts, in order
-    std::vector<Served> served;       // answers to caught requests
-    std::vector<std::string> passed;  // requests the filter did not catch
-    std::vector<std::string> opened;  // addresses handed to ShellExecuteExW
+    std::vector<std::string> calls;    // every call into the runtime, in order
+    std::vector<std::string> scripts;  // ExecuteScript texts, in order
+    std::vector<Served> served;        // answers to caught requests
+    std::vector<std::string> passed;   // requests the filter did not catch
+    std::vector<std::string> opened;   // addresses handed to ShellExecuteExW
     std::vector<std::string> problems; // broken rules found after the fact
-    bool shown = false;               // the main window was ever made visible
+    bool shown = false;                // the main window was ever made visible
     std::chrono::steady_clock::duration to_show{};
     int calls_before_navigate = -1;
-    int discarded = 0;                // discard_loader calls
+    int discarded = 0; // discard_loader calls
 };
 
 // Installs the checks and the page of one case; call before shell::run.
