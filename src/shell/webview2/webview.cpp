@@ -232,8 +232,7 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
 
     // The shell's script must be in place before the page's first script runs:
     // navigate only once it has been added.
-    const std::wstring script =
-        wide(injected_script("(m) => window.chrome.webview.postMessage(m)"));
+    const std::wstring script = wide(injected_script(post_function));
     const HRESULT added = state.view->AddScriptToExecuteOnDocumentCreated(
         script.c_str(), handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
                             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
