@@ -5,6 +5,7 @@
 // advance: a DLL planted earlier can never be the one that loads.
 #include "platform/platform.h"
 #include "shell/system_random.h"
+#include "shell/webview2/held_file.h"
 #include "shell/webview2/parts.h"
 
 #include <algorithm>
@@ -43,35 +44,6 @@ std::optional<std::filesystem::path> fresh_folder(const std::filesystem::path& t
     return std::nullopt;
 }
 
-// Writes a new file and keeps it open for reading only, sharing neither
-// writing nor deletion, so that the bytes loaded are the bytes written. The
-// writing handle must be closed before the system's loader can open the file;
-// what happens between the two opens is caught by reading the file back.
-// Returns the held handle, or INVALID_HANDLE_VALUE.
-HANDLE write_and_hold(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return INVALID_HANDLE_VALUE;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    if (!CloseHandle(file) || !ok)
-        return INVALID_HANDLE_VALUE;
-    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (held == INVALID_HANDLE_VALUE)
-        return INVALID_HANDLE_VALUE;
-    std::vector<unsigned char> back(bytes.size() + 1);
-    DWORD read = 0;
-    if (!ReadFile(held, back.data(), DWORD(back.size()), &read, nullptr) || read != bytes.size() ||
-        !std::equal(bytes.begin(), bytes.end(), back.begin())) {
-        CloseHandle(held);
-        return INVALID_HANDLE_VALUE;
-    }
-    return held;
-}
-
 // Folders that earlier runs left behind (the web view's browser processes
 // outlive the program by a moment, so a run cannot remove its own): those
 // whose process has ended go. A folder whose process id is in use, by that
@@ -101,6 +73,32 @@ void remove_stale_folders(const std::filesystem::path& temp) {
 }
 
 } // namespace
+
+// The writing handle must be closed before the system's loader can open the
+// file; what happens between the two opens is caught by reading it back.
+HANDLE write_and_hold(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    if (!CloseHandle(file) || !ok)
+        return INVALID_HANDLE_VALUE;
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    std::vector<unsigned char> back(bytes.size() + 1);
+    DWORD read = 0;
+    if (!ReadFile(held, back.data(), DWORD(back.size()), &read, nullptr) || read != bytes.size() ||
+        !std::equal(bytes.begin(), bytes.end(), back.begin())) {
+        CloseHandle(held);
+        return INVALID_HANDLE_VALUE;
+    }
+    return held;
+}
 
 void discard_loader(const Loader& loader) {
     if (loader.module)
