@@ -307,6 +307,20 @@ Case failing(Failure failure, const char* says) {
             }};
 }
 
+// No answer with a body can be made: the request still gets one, a 500.
+Case response_fails() {
+    Setup setup;
+    setup.failure = Failure::response_with_body;
+    setup.page = {{Step::request, own + "/app.jpg"}, op(1, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success");
+                bool all_500 = r.served.size() == 2;
+                for (const auto& s : r.served)
+                    all_500 = all_500 && s.status == 500 && s.body.empty();
+                check(all_500, "the page and the picture are each answered with an empty 500");
+            }};
+}
+
 std::map<std::string, std::function<Case()>> cases() {
     return {
         {"start_up", [] { return start_up(true); }},
@@ -314,6 +328,7 @@ std::map<std::string, std::function<Case()>> cases() {
         {"serving", serving},
         {"messages", messages},
         {"windows", windows},
+        {"response_fails", response_fails},
         {"environment_fails",
          [] { return failing(Failure::environment, "environment could not be created"); }},
         {"controller_fails", [] { return failing(Failure::controller, "could not be created"); }},

@@ -349,6 +349,10 @@ HRESULT STDMETHODCALLTYPE create_response(ICoreWebView2Environment10*, IStream* 
                                           ICoreWebView2WebResourceResponse** out) {
     static const auto table = stub_table<ICoreWebView2WebResourceResponseVtbl>();
     log("environment.CreateWebResourceResponse " + std::to_string(status));
+    if (body && runtime->setup.failure == Failure::response_with_body) {
+        *out = nullptr;
+        return E_OUTOFMEMORY;
+    }
     if (body)
         body->lpVtbl->AddRef(body); // read once the handler has returned, as the runtime does
     *out = hand(make<ICoreWebView2WebResourceResponse>(

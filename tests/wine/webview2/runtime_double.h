@@ -36,7 +36,14 @@ struct Step {
         : kind(kind), text(std::move(text)), source(std::move(source)) {}
 };
 
-enum class Failure { none, environment, controller, script, browser_exits_before_show };
+enum class Failure {
+    none,
+    environment,
+    controller,
+    script,
+    browser_exits_before_show,
+    response_with_body, // CreateWebResourceResponse fails when given a body
+};
 
 struct Setup {
     Failure failure = Failure::none;
