@@ -5,7 +5,8 @@
 namespace shell {
 namespace {
 
-using nlohmann::json;
+// Ordered: a result passes to the page with its keys as the command put them.
+using json = nlohmann::ordered_json;
 
 // A page message is small; anything larger is not ours.
 constexpr std::size_t longest_message = 64 * 1024;

@@ -70,6 +70,11 @@ TEST(ShellMessages, AnswersAreScriptsWithValidJson) {
               R"(window.__fendrakeShell.settle(7,true,{"a":[1,2.0]}))");
     EXPECT_EQ(shell::settle_script(8, shell::Answer("null")),
               "window.__fendrakeShell.settle(8,true,null)");
+    // Keys keep the order the command gave them (info's version, dir, installed).
+    EXPECT_EQ(
+        shell::settle_script(
+            2, shell::Answer(R"({"version":"2.9.0","dir":"C:\\x","installed":true})")),
+        R"(window.__fendrakeShell.settle(2,true,{"version":"2.9.0","dir":"C:\\x","installed":true}))");
     EXPECT_EQ(
         shell::settle_script(9, std::unexpected(std::string("Couldn\u2019t \"go\"</script>"))),
         "window.__fendrakeShell.settle(9,false,\"Couldn\u2019t \\\"go\\\"</script>\")");

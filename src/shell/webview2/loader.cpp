@@ -5,12 +5,16 @@
 // advance: a DLL planted earlier can never be the one that loads.
 #include "platform/platform.h"
 #include "shell/system_random.h"
+#include "shell/webview2/held_file.h"
 #include "shell/webview2/parts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
+#include <span>
+#include <vector>
 
 extern "C" const unsigned char fendrake_webview2_loader[], fendrake_webview2_loader_end[];
 
@@ -38,17 +42,6 @@ std::optional<std::filesystem::path> fresh_folder(const std::filesystem::path& t
             return std::nullopt;
     }
     return std::nullopt;
-}
-
-bool write_new_file(const std::filesystem::path& path, const unsigned char* bytes,
-                    std::size_t size) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes, DWORD(size), &written, nullptr) && written == size;
-    return CloseHandle(file) && ok;
 }
 
 // Folders that earlier runs left behind (the web view's browser processes
@@ -81,6 +74,32 @@ void remove_stale_folders(const std::filesystem::path& temp) {
 
 } // namespace
 
+// The writing handle must be closed before the system's loader can open the
+// file; what happens between the two opens is caught by reading it back.
+HANDLE write_and_hold(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    if (!CloseHandle(file) || !ok)
+        return INVALID_HANDLE_VALUE;
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    std::vector<unsigned char> back(bytes.size() + 1);
+    DWORD read = 0;
+    if (!ReadFile(held, back.data(), DWORD(back.size()), &read, nullptr) || read != bytes.size() ||
+        !std::equal(bytes.begin(), bytes.end(), back.begin())) {
+        CloseHandle(held);
+        return INVALID_HANDLE_VALUE;
+    }
+    return held;
+}
+
 void discard_loader(const Loader& loader) {
     if (loader.module)
         FreeLibrary(loader.module);
@@ -97,13 +116,16 @@ std::expected<Loader, std::string> load_loader() {
         return std::unexpected(std::string("no folder of its own could be made for the web view"));
     const auto dll = *folder / L"WebView2Loader.dll";
     Loader loader{*folder};
-    if (!write_new_file(dll, fendrake_webview2_loader,
-                        std::size_t(fendrake_webview2_loader_end - fendrake_webview2_loader))) {
+    const HANDLE held =
+        write_and_hold(dll, {fendrake_webview2_loader,
+                             std::size_t(fendrake_webview2_loader_end - fendrake_webview2_loader)});
+    if (held == INVALID_HANDLE_VALUE) {
         discard_loader(loader);
         return std::unexpected(std::string("the web view's loader could not be written"));
     }
     loader.module = LoadLibraryExW(dll.c_str(), nullptr,
                                    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    CloseHandle(held);
     if (!loader.module) {
         discard_loader(loader);
         return std::unexpected(std::string("the web view's loader could not be loaded"));

@@ -25,6 +25,9 @@ std::optional<std::string> asset_path(std::string_view address);
 // lines joined by CR LF.
 std::string header_text(const Response& response);
 
+// The page's transport: the injected script is built around this function.
+inline constexpr std::string_view post_function = "(m) => window.chrome.webview.postMessage(m)";
+
 // The reason phrase for the status codes the shell answers with.
 std::string_view reason_phrase(int status);
 

@@ -33,6 +33,7 @@ struct State {
     Com<ICoreWebView2Controller> controller;
     Com<ICoreWebView2> view;
     std::string failure;
+    bool closing = false; // the page asked to close: later messages are not read
 };
 State state;
 
@@ -49,11 +50,26 @@ std::string describe(const char* step, HRESULT result) {
     return std::string(step) + " (" + code + ")";
 }
 
+// Ends the window from the message loop, never from inside one of the web
+// view's handlers, which must not close the controller or destroy its window.
+void end_window() {
+    state.closing = true;
+    if (state.window)
+        PostMessageW(state.window, WM_CLOSE, 0, 0);
+}
+
 void fail(std::string why) {
     if (state.failure.empty())
         state.failure = std::move(why);
-    if (state.window)
-        DestroyWindow(state.window);
+    end_window();
+}
+
+// Set only while the controller is being made, for runtimes without
+// controller options: every process the program starts later (the package,
+// PowerShell, the product) inherits the environment, and must not get it.
+constexpr wchar_t background_variable[] = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
+void set_background_variable(bool on) {
+    SetEnvironmentVariableW(background_variable, on ? L"FF080C13" : nullptr);
 }
 
 const COREWEBVIEW2_COLOR background{255, window_config::background_red,
@@ -82,22 +98,37 @@ void turn_off_browser_features() {
         more->put_IsSwipeNavigationEnabled(FALSE);
 }
 
+bool put_answer(ICoreWebView2WebResourceRequestedEventArgs* args, const Response& response) {
+    Com<IStream> body;
+    if (!response.body.empty()) {
+        *body.put() = SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                                        static_cast<UINT>(response.body.size()));
+        if (!body)
+            return false;
+    }
+    Com<ICoreWebView2WebResourceResponse> answer;
+    return state.environment &&
+           SUCCEEDED(state.environment->CreateWebResourceResponse(
+               body.get(), response.status, wide(reason_phrase(response.status)).c_str(),
+               wide(header_text(response)).c_str(), answer.put())) &&
+           SUCCEEDED(args->put_Response(answer.get()));
+}
+
+// Every request the filter catches gets an answer: one left without goes on
+// to the network.
 HRESULT answer_request(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
     Com<ICoreWebView2WebResourceRequest> request;
     LPWSTR uri = nullptr;
-    if (FAILED(args->get_Request(request.put())) || FAILED(request->get_Uri(&uri)))
-        return S_OK;
-    const auto path = asset_path(take(uri));
-    const Response response = path ? serve(*path) : Response{404, "text/plain", "not found", {}};
-
-    Com<IStream> body;
-    *body.put() = SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
-                                    static_cast<UINT>(response.body.size()));
-    Com<ICoreWebView2WebResourceResponse> answer;
-    if (SUCCEEDED(state.environment->CreateWebResourceResponse(
-            body.get(), response.status, wide(reason_phrase(response.status)).c_str(),
-            wide(header_text(response)).c_str(), answer.put())))
-        args->put_Response(answer.get());
+    const Response unreadable{
+        500, "text/plain; charset=utf-8", "the request could not be read", {}};
+    Response response = unreadable;
+    if (SUCCEEDED(args->get_Request(request.put())) && SUCCEEDED(request->get_Uri(&uri))) {
+        const auto path = asset_path(take(uri));
+        response =
+            path ? serve(*path) : Response{404, "text/plain; charset=utf-8", "not found", {}};
+    }
+    if (!put_answer(args, response))
+        put_answer(args, Response{500, "text/plain; charset=utf-8", {}, {}});
     return S_OK;
 }
 
@@ -108,25 +139,29 @@ HRESULT keep_navigation_home(ICoreWebView2*, ICoreWebView2NavigationStartingEven
     return S_OK;
 }
 
+// The web view's handlers return at once: what a message or a new window asks
+// for runs from the window's queue after the handler has returned (a command
+// may start a program, close the window, or wait).
 HRESULT refuse_new_window(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
     args->put_Handled(TRUE); // never a popup; no window is opened at all
     LPWSTR uri = nullptr;
     if (SUCCEEDED(args->get_Uri(&uri)))
         if (auto address = check_address(take(uri)))
-            (void)open_address(*address);
+            dispatch([address = *address] { (void)open_address(address); });
     return S_OK;
 }
 
 HRESULT receive_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     LPWSTR source = nullptr;
-    if (FAILED(args->get_Source(&source)) || !is_own_address(take(source)))
+    if (state.closing || FAILED(args->get_Source(&source)) || !is_own_address(take(source)))
         return S_OK; // only the program's own page may speak to it
     LPWSTR message = nullptr;
-    if (FAILED(args->TryGetWebMessageAsString(&message))) {
-        core::receive(""); // not text: refused like any unreadable message
-        return S_OK;
-    }
-    core::receive(take(message));
+    // Not text: refused like any unreadable message.
+    std::string text = SUCCEEDED(args->TryGetWebMessageAsString(&message)) ? take(message) : "";
+    dispatch([text = std::move(text)] {
+        if (!state.closing)
+            core::receive(text);
+    });
     return S_OK;
 }
 
@@ -142,8 +177,14 @@ HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a
 void navigate() {
     EventRegistrationToken token{};
     ICoreWebView2* view = state.view.get();
-    view->AddWebResourceRequestedFilter(request_filter.data(),
-                                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    // Requests of frames and workers too, where the runtime can tell them.
+    if (Com<ICoreWebView2_22> kinds; state.view.query(IID_ICoreWebView2_22, kinds))
+        kinds->AddWebResourceRequestedFilterWithRequestSourceKinds(
+            request_filter.data(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+    else
+        view->AddWebResourceRequestedFilter(request_filter.data(),
+                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     view->add_WebResourceRequested(
         handler<ICoreWebView2WebResourceRequestedEventHandler>(
             IID_ICoreWebView2WebResourceRequestedEventHandler, answer_request)
@@ -173,6 +214,7 @@ void navigate() {
 }
 
 HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+    set_background_variable(false);
     if (FAILED(result) || !controller)
         return fail(describe("the web view could not be created", result)), S_OK;
     controller->AddRef();
@@ -190,8 +232,7 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
 
     // The shell's script must be in place before the page's first script runs:
     // navigate only once it has been added.
-    const std::wstring script =
-        wide(injected_script("(m) => window.chrome.webview.postMessage(m)"));
+    const std::wstring script = wide(injected_script(post_function));
     const HRESULT added = state.view->AddScriptToExecuteOnDocumentCreated(
         script.c_str(), handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
                             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
@@ -210,7 +251,8 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
 
 HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
     if (FAILED(result) || !environment)
-        return fail(describe("the web view's environment could not be created", result)), S_OK;
+        return set_background_variable(false),
+               fail(describe("the web view's environment could not be created", result)), S_OK;
     environment->AddRef();
     *state.environment.put() = environment;
     auto created = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
@@ -228,8 +270,10 @@ HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
                                                                         created.get());
     else
         started = environment->CreateCoreWebView2Controller(state.window, created.get());
-    if (FAILED(started))
+    if (FAILED(started)) {
+        set_background_variable(false);
         fail(describe("the web view could not be created", started));
+    }
     return S_OK;
 }
 
@@ -291,6 +335,8 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
         // The browser instance goes with its window, not at some later time.
         if (state.controller)
             state.controller->Close();
+        state.view.reset();
+        state.controller.reset();
         state.window = nullptr;
     };
     state.window = create_main_window(&state.events);
@@ -300,8 +346,9 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     }
 
     // For runtimes without controller options: the colour behind the page
-    // from the web view's first frame.
-    SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", L"FF080C13");
+    // from the web view's first frame. Taken away again once the controller
+    // is there (or could not be made).
+    set_background_variable(true);
     const std::wstring data = (loader->folder / L"data").wstring();
     const HRESULT started = loader->create_environment(
         nullptr, data.c_str(), nullptr,
@@ -309,6 +356,7 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
             IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, on_environment)
             .get());
     if (FAILED(started)) {
+        set_background_variable(false);
         DestroyWindow(state.window);
         return std::unexpected(
             describe("the web view's environment could not be created", started));
@@ -319,7 +367,7 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
                      .show = show,
                      .focus = focus,
                      .minimise = [] { ShowWindow(state.window, SW_MINIMIZE); },
-                     .close = [] { DestroyWindow(state.window); },
+                     .close = end_window,
                      .start_drag = [] { start_window_move(state.window); },
                      .open_address = open_address,
                  },
@@ -338,6 +386,11 @@ std::expected<void, std::string> run(std::vector<Command> commands) {
         DispatchMessageW(&message);
     }
     core::detach();
+    // Released on the thread that made them, before it ends, not in static
+    // destruction after the runtime may have gone.
+    state.view.reset();
+    state.controller.reset();
+    state.environment.reset();
     if (!state.failure.empty())
         return std::unexpected(state.failure);
     return {};

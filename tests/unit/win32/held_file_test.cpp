@@ -1,0 +1,51 @@
+// The loader DLL as the program writes it: held against writing, deletion and
+// renaming from its writing until it is loaded, and never an earlier file.
+#include "shell/webview2/held_file.h"
+#include "unit/win32/win32_fixtures.h"
+
+#include <gtest/gtest.h>
+
+extern "C" const unsigned char fendrake_webview2_loader[], fendrake_webview2_loader_end[];
+
+namespace {
+
+std::span<const unsigned char> loader_bytes() {
+    return {fendrake_webview2_loader,
+            std::size_t(fendrake_webview2_loader_end - fendrake_webview2_loader)};
+}
+
+TEST(HeldFile, CannotBeChangedReplacedOrRenamedUntilReleasedButLoads) {
+    fixtures::ScratchFolder folder;
+    const auto dll = folder.path() / L"WebView2Loader.dll";
+    HANDLE held = shell::webview2::write_and_hold(dll, loader_bytes());
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    HANDLE writer = CreateFileW(dll.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opened for writing while held";
+    if (writer != INVALID_HANDLE_VALUE)
+        CloseHandle(writer);
+    EXPECT_FALSE(DeleteFileW(dll.c_str())) << "deleted while held";
+    EXPECT_FALSE(MoveFileExW(dll.c_str(), (folder.path() / L"moved.dll").c_str(), 0))
+        << "renamed while held";
+
+    HMODULE loaded = LoadLibraryExW(
+        dll.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    EXPECT_NE(loaded, nullptr) << "the held file does not load";
+    CloseHandle(held);
+    if (loaded)
+        FreeLibrary(loaded);
+    EXPECT_TRUE(DeleteFileW(dll.c_str())) << "still held after release";
+}
+
+TEST(HeldFile, AFileAlreadyThereIsNeverTakenOver) {
+    fixtures::ScratchFolder folder;
+    const auto dll = folder.path() / L"WebView2Loader.dll";
+    HANDLE planted = CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(planted, INVALID_HANDLE_VALUE);
+    CloseHandle(planted);
+    EXPECT_EQ(shell::webview2::write_and_hold(dll, loader_bytes()), INVALID_HANDLE_VALUE);
+}
+
+} // namespace

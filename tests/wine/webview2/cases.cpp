@@ -1,0 +1,372 @@
+// The WebView2 backend end to end against the runtime double: the real
+// shell::run, core and page bridge (with the real engine behind it), one case
+// per process, as the program runs the window once per process.
+//   webview_double CASE     prints what it checked; exit 0 when all held
+#include "main/bridge.h"
+#include "runtime_double.h"
+#include "shell/shell.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+
+namespace {
+
+using runtime_double::Failure;
+using runtime_double::Record;
+using runtime_double::Setup;
+using runtime_double::Step;
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    failures += !ok;
+}
+
+Step message(std::string text, std::string source = {}) {
+    return {Step::message, std::move(text), std::move(source)};
+}
+Step op(int id, const char* name) {
+    return message("{\"id\":" + std::to_string(id) + ",\"op\":\"" + name + "\"}");
+}
+Step invoke(int id, const char* command) {
+    return message("{\"id\":" + std::to_string(id) + ",\"op\":\"invoke\",\"command\":\"" + command +
+                   "\"}");
+}
+Step wait_settled(int id) {
+    return {Step::wait_for, "settle(" + std::to_string(id) + ",", {}};
+}
+
+// Where `wanted` appear in `calls` in this order (each after the one before).
+bool in_order(const std::vector<std::string>& calls, const std::vector<std::string>& wanted) {
+    auto at = calls.begin();
+    for (const auto& call : wanted) {
+        at = std::find_if(at, calls.end(),
+                          [&](const std::string& c) { return c.starts_with(call); });
+        if (at == calls.end()) {
+            std::printf("     missing, or out of order: %s\n", call.c_str());
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+int count(const std::vector<std::string>& calls, const std::string& prefix) {
+    return int(std::count_if(calls.begin(), calls.end(),
+                             [&](const std::string& c) { return c.starts_with(prefix); }));
+}
+
+int index_of(const std::vector<std::string>& scripts, const std::string& part) {
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+        if (scripts[i].find(part) != std::string::npos)
+            return int(i);
+    return -1;
+}
+
+const std::string own = "https://fendrake.example";
+
+const std::vector<std::string> settings_off = {"settings.AreDevToolsEnabled = off",
+                                               "settings.AreDefaultContextMenusEnabled = off",
+                                               "settings.IsZoomControlEnabled = off",
+                                               "settings.IsStatusBarEnabled = off",
+                                               "settings.IsBuiltInErrorPageEnabled = off",
+                                               "settings.IsWebMessageEnabled = on",
+                                               "settings.AreBrowserAcceleratorKeysEnabled = off",
+                                               "settings.IsPasswordAutosaveEnabled = off",
+                                               "settings.IsGeneralAutofillEnabled = off",
+                                               "settings.IsPinchZoomEnabled = off",
+                                               "settings.IsSwipeNavigationEnabled = off"};
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Case {
+    Setup setup;
+    std::function<void(const std::expected<void, std::string>&, const Record&)> verify;
+};
+
+// The road to the first frame, the show and focus messages, and close.
+Case start_up(bool new_runtime) {
+    Setup setup;
+    setup.controller_options = setup.source_kinds = new_runtime;
+    setup.page = {{Step::expect_shown, "no"},
+                  op(1, "show"),
+                  {Step::expect_shown, "yes"},
+                  op(2, "focus"),
+                  wait_settled(2),
+                  op(3, "close")};
+    return {setup, [new_runtime](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success after the page's close");
+                const std::vector<std::string> controller =
+                    new_runtime
+                        ? std::vector<
+                              std::string>{"environment.CreateCoreWebView2ControllerOptions",
+                                           "options.put_DefaultBackgroundColor FF080C13",
+                                           "environment.CreateCoreWebView2ControllerWithOptions"}
+                        : std::vector<std::string>{"environment.CreateCoreWebView2Controller"};
+                const std::string filter =
+                    new_runtime ? "view.AddWebResourceRequestedFilterWithRequestSourceKinds "
+                                  "https://fendrake.example/* (all kinds)"
+                                : "view.AddWebResourceRequestedFilter https://fendrake.example/*";
+                auto road =
+                    joined({"loader.GetAvailableCoreWebView2BrowserVersionString",
+                            "loader.CreateCoreWebView2EnvironmentWithOptions (data folder)"},
+                           controller);
+                road = joined(road, {"controller.get_CoreWebView2",
+                                     "controller.put_DefaultBackgroundColor FF080C13",
+                                     "controller.put_Bounds", "controller.put_IsVisible yes",
+                                     "view.get_Settings"});
+                road = joined(road, settings_off);
+                road = joined(
+                    road,
+                    {"view.AddScriptToExecuteOnDocumentCreated (the shell's script)", filter,
+                     "view.add_WebResourceRequested", "view.add_NavigationStarting",
+                     "view.add_NewWindowRequested", "view.add_WebMessageReceived",
+                     "view.add_ProcessFailed", "view.Navigate https://fendrake.example/index.html",
+                     "(navigation allowed) https://fendrake.example/index.html",
+                     "(the window is shown)", "controller.MoveFocus", "controller.Close"});
+                check(in_order(r.calls, road),
+                      "environment, controller, colour, bounds, visibility, settings, script, "
+                      "filter and handlers, then navigation; show, focus, close");
+                check(count(r.calls, "controller.Close") == 1, "the controller is closed once");
+                check(count(r.calls, "(a method the double does not implement") == 0,
+                      "no call to a method the double leaves out");
+                check(r.shown, "the page's show made the window visible");
+                check(index_of(r.scripts, "settle(1,true,null)") >= 0 &&
+                          index_of(r.scripts, "settle(3,true,null)") >= 0,
+                      "show and close are answered");
+                check(r.discarded == 0, "the loader folder is left for the next run to remove");
+                std::printf("     calls into the runtime before navigation: %d\n",
+                            r.calls_before_navigate);
+                std::printf("     shell::run to the page's show: %.1f ms\n",
+                            std::chrono::duration<double, std::milli>(r.to_show).count());
+            }};
+}
+
+Case serving() {
+    Setup setup;
+    setup.page = {{Step::request, own + "/index.html"},
+                  {Step::request, own + "/app.jpg"},
+                  {Step::request, own + "/jakarta.woff2"},
+                  {Step::request, own + "/logo.png?v=1"},
+                  {Step::request, own + "/nothing.html"},
+                  {Step::request, own + "/%2e%2e/index.html"},
+                  {Step::request, own + "/a/../index.html"},
+                  {Step::request, own + "/a\\index.html"},
+                  {Step::request, own + "/./index.html"},
+                  {Step::request, "https://elsewhere.example/index.html"},
+                  {Step::request, "https://fendrake.example.evil.example/index.html"},
+                  op(1, "close")};
+    return {
+        setup, [](const auto& ran, const Record& r) {
+            check(ran.has_value(), "run returns success");
+            std::map<std::string, const runtime_double::Served*> by;
+            for (const auto& s : r.served)
+                by.emplace(s.address, &s);
+            check(r.served.size() == 10, "every caught request is answered (10 of 10)");
+            const std::regex nonce_in_body("<style nonce=\"([A-Za-z0-9+/=]{24,})\">");
+            std::vector<std::string> nonces;
+            int pages = 0;
+            for (const auto& s : r.served) {
+                if (s.address != own + "/index.html")
+                    continue;
+                ++pages;
+                std::smatch found;
+                const bool has = std::regex_search(s.body, found, nonce_in_body);
+                check(s.status == 200 && s.reason == "OK", "index.html: 200 OK");
+                check(s.headers.find("Content-Type: text/html; charset=utf-8") != std::string::npos,
+                      "index.html: its media type");
+                check(has && s.headers.find("style-src 'self' 'unsafe-inline' 'nonce-" +
+                                            found[1].str() + "'") != std::string::npos,
+                      "index.html: the policy header carries the body's nonce");
+                check(std::regex_search(s.headers, std::regex("script-src 'self' 'unsafe-inline' "
+                                                              "'sha256-[A-Za-z0-9+/]{43}='")),
+                      "index.html: the policy header carries the script hash");
+                if (has)
+                    nonces.push_back(found[1]);
+            }
+            check(pages == 2 && nonces.size() == 2 && nonces[0] != nonces[1],
+                  "two loads of the page, two different nonces");
+            const std::vector<std::pair<std::string, std::string>> assets = {
+                {"/app.jpg", "image/jpeg"},
+                {"/jakarta.woff2", "font/woff2"},
+                {"/logo.png?v=1", "image/png"}};
+            for (const auto& [path, type] : assets) {
+                const auto* s = by.count(own + path) ? by[own + path] : nullptr;
+                check(s && s->status == 200 && !s->body.empty() &&
+                          s->headers.starts_with("Content-Type: " + type) &&
+                          s->headers.find("Content-Security-Policy") == std::string::npos,
+                      path + ": 200, " + type + ", no policy");
+            }
+            for (const char* path : {"/nothing.html", "/%2e%2e/index.html", "/a/../index.html",
+                                     "/a\\index.html", "/./index.html"}) {
+                const auto* s = by.count(own + path) ? by[own + path] : nullptr;
+                check(s && s->status == 404 && s->reason == "Not Found",
+                      std::string(path) + ": 404");
+            }
+            check(r.passed == std::vector<std::string>{"https://elsewhere.example/index.html",
+                                                       "https://fendrake.example.evil.example/"
+                                                       "index.html"},
+                  "other origins are not caught, so not served");
+        }};
+}
+
+Case messages() {
+    Setup setup;
+    const std::string long_message =
+        "{\"id\":9,\"op\":\"show\",\"x\":\"" + std::string(70 * 1024, 'x') + "\"}";
+    setup.page = {invoke(1, "info"),
+                  wait_settled(1),
+                  invoke(2, "install"),
+                  wait_settled(2),
+                  invoke(3, "launch"),
+                  wait_settled(3),
+                  message("{\"id\":4,\"op\":\"show\"}", "https://elsewhere.example/index.html"),
+                  {Step::json_message, "{\"id\":5,\"op\":\"show\"}", {}},
+                  message(long_message),
+                  op(6, "minimise"),
+                  wait_settled(6),
+                  op(7, "close"),
+                  invoke(8, "launch")};
+    return {
+        setup, [](const auto& ran, const Record& r) {
+            check(ran.has_value(), "run returns success");
+            const auto& s = r.scripts;
+            check(index_of(s, "settle(1,true,{\"version\":\"2.9.0\",\"dir\":") >= 0,
+                  "info resolves with the install information");
+            const int install = index_of(s, "settle(2,");
+            const int first_progress = index_of(s, "event(\"progress\"");
+            const int installing = index_of(s, "event(\"status\",\"Installing\xE2\x80\xA6\")");
+            check(install >= 0 && first_progress >= 0 && first_progress < install &&
+                      installing > first_progress && installing < install,
+                  "install's progress and status events come before its answer");
+            double last = -1;
+            bool rising = true;
+            for (const auto& script : s) {
+                std::smatch m;
+                if (std::regex_search(script, m, std::regex("event\\(\"progress\",([0-9.]+)\\)"))) {
+                    rising = rising && std::stod(m[1]) >= last;
+                    last = std::stod(m[1]);
+                }
+            }
+            check(rising, "progress events arrive in emission order (never going down)");
+            check(index_of(s, "settle(3,") >= 0, "launch is answered");
+            check(index_of(s, "settle(4,") < 0, "a message from another origin is ignored");
+            check(index_of(s, "refused(\"the message is not a JSON object\")") >= 0,
+                  "a message that is not text is refused");
+            check(index_of(s, "refused(\"the message is too long\")") >= 0,
+                  "a message over the size limit is refused");
+            check(index_of(s, "settle(7,true,null)") >= 0, "close is answered");
+            check(index_of(s, "settle(8,") < 0 && index_of(s, "settle(7,") == int(s.size()) - 1,
+                  "a message after close is ignored");
+            std::printf("     install answered: %s\n", install >= 0 ? s[install].c_str() : "-");
+            std::printf("     addresses opened: %zu\n", r.opened.size());
+        }};
+}
+
+Case windows() {
+    Setup setup;
+    setup.page = {{Step::new_window, "https://example.com/terms"},
+                  {Step::new_window, "file:///C:/Windows/win.ini"},
+                  {Step::new_window, "javascript:alert(1)"},
+                  {Step::new_window, "mailto:help@example.com"},
+                  {Step::navigate, "https://elsewhere.example/"},
+                  {Step::navigate, own + "/index.html#again"},
+                  op(1, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success");
+                check(r.opened == std::vector<std::string>{"https://example.com/terms",
+                                                           "mailto:help@example.com"},
+                      "of the new-window requests, only web and mail addresses reach the opener");
+                check(count(r.calls, "new window args.put_Handled yes") == 4,
+                      "every new-window request is handled: no window opens");
+                check(in_order(r.calls,
+                               {"(navigation cancelled) https://elsewhere.example/",
+                                "(navigation allowed) https://fendrake.example/index.html#again"}),
+                      "navigation off the origin is cancelled, on it allowed");
+            }};
+}
+
+Case failing(Failure failure, const char* says) {
+    Setup setup;
+    setup.failure = failure;
+    setup.page = {op(1, "show")};
+    return {setup, [says](const auto& ran, const Record& r) {
+                check(!ran.has_value() && ran.error().find(says) != std::string::npos,
+                      std::string("run returns the error: ") + (ran ? "(none)" : ran.error()));
+                check(!r.shown, "nothing was shown");
+                check(count(r.calls, "controller.Close") <= 1,
+                      "the controller is closed at most once");
+            }};
+}
+
+// No answer with a body can be made: the request still gets one, a 500.
+Case response_fails() {
+    Setup setup;
+    setup.failure = Failure::response_with_body;
+    setup.page = {{Step::request, own + "/app.jpg"}, op(1, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success");
+                bool all_500 = r.served.size() == 2;
+                for (const auto& s : r.served)
+                    all_500 = all_500 && s.status == 500 && s.body.empty();
+                check(all_500, "the page and the picture are each answered with an empty 500");
+            }};
+}
+
+std::map<std::string, std::function<Case()>> cases() {
+    return {
+        {"start_up", [] { return start_up(true); }},
+        {"start_up_older_runtime", [] { return start_up(false); }},
+        {"serving", serving},
+        {"messages", messages},
+        {"windows", windows},
+        {"response_fails", response_fails},
+        {"environment_fails",
+         [] { return failing(Failure::environment, "environment could not be created"); }},
+        {"controller_fails", [] { return failing(Failure::controller, "could not be created"); }},
+        {"script_fails", [] { return failing(Failure::script, "script could not be added"); }},
+        {"browser_exits",
+         [] { return failing(Failure::browser_exits_before_show, "ended before"); }},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto all = cases();
+    const auto found = argc == 2 ? all.find(argv[1]) : all.end();
+    if (found == all.end()) {
+        std::fprintf(stderr, "usage: webview_double CASE; cases:");
+        for (const auto& [name, make] : all)
+            std::fprintf(stderr, " %s", name.c_str());
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    Case c = found->second();
+    runtime_double::begin(c.setup);
+    const auto ran = shell::run(bridge::commands(shell::emit));
+    const Record& record = runtime_double::finish();
+    for (const auto& problem : record.problems)
+        check(false, problem);
+    check(record.problems.empty(), "the runtime's rules held (references, answers, colour)");
+    c.verify(ran, record);
+    if (failures) {
+        std::printf("scripts run in the page:\n");
+        for (const auto& script : record.scripts)
+            std::printf("  %.200s\n", script.c_str());
+        std::printf("addresses opened:\n");
+        for (const auto& address : record.opened)
+            std::printf("  %s\n", address.c_str());
+    }
+    std::printf("%s: %s\n", argv[1], failures ? "FAILED" : "passed");
+    std::fflush(stdout);
+    return failures ? 1 : 0;
+}

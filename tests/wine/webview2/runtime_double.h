@@ -1,0 +1,84 @@
+// A double of the WebView2 runtime for the Windows test build: the COM objects
+// the backend uses (environment, controller, web view, settings, requests and
+// responses, event arguments), raising their events as the runtime does:
+// later, from the window thread's queue, never inside the call that caused
+// them. It logs every call in order, counts references, and ends the test
+// at once when the backend does what the runtime does not support inside one
+// of its handlers (closing the controller, a nested message loop, a modal
+// dialog, ShellExecuteExW with SEE_MASK_NOASYNC, destroying a window).
+// No WebView2 types here: the cases see plain text.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace runtime_double {
+
+// What the page does once it has loaded, one step at a time, each raised as
+// its own event after the one before has returned.
+struct Step {
+    enum Kind {
+        message,      // a web message `text` from `source` (the page's address if empty)
+        json_message, // a message that is not a string (TryGetWebMessageAsString fails)
+        request,      // the page asks for the address `text`
+        navigate,     // the page navigates to `text`
+        new_window,   // the page asks for a new window at `text`
+        browser_exits,
+        wait_for,     // until a script run in the page contains `text`
+        expect_shown, // the window is visible (text "yes") or not ("no")
+    } kind;
+    std::string text;
+    std::string source;
+    Step(Kind kind, std::string text = {}, std::string source = {})
+        : kind(kind), text(std::move(text)), source(std::move(source)) {}
+};
+
+enum class Failure {
+    none,
+    environment,
+    controller,
+    script,
+    browser_exits_before_show,
+    response_with_body, // CreateWebResourceResponse fails when given a body
+};
+
+struct Setup {
+    Failure failure = Failure::none;
+    bool controller_options = true; // a runtime new enough for controller options
+    bool source_kinds = true;       // ... and for the request-source-kinds filter
+    std::vector<Step> page;
+};
+
+struct Served {
+    std::string address;
+    int status;
+    std::string reason, headers, body;
+};
+
+struct Record {
+    std::vector<std::string> calls;    // every call into the runtime, in order
+    std::vector<std::string> scripts;  // ExecuteScript texts, in order
+    std::vector<Served> served;        // answers to caught requests
+    std::vector<std::string> passed;   // requests the filter did not catch
+    std::vector<std::string> opened;   // addresses handed to ShellExecuteExW
+    std::vector<std::string> problems; // broken rules found after the fact
+    bool shown = false;                // the main window was ever made visible
+    std::chrono::steady_clock::duration to_show{};
+    int calls_before_navigate = -1;
+    int discarded = 0; // discard_loader calls
+};
+
+// Installs the checks and the page of one case; call before shell::run.
+void begin(Setup setup);
+// After shell::run: reference counts and what happened.
+const Record& finish();
+
+// For the loader seam: the two functions of the loader DLL.
+void* available_version_function();
+void* create_environment_function();
+void loader_discarded();
+
+} // namespace runtime_double
