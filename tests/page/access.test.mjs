@@ -329,3 +329,108 @@ describe("reduced motion", () => {
     }
   });
 });
+
+// Contrast ratio between two sRGB colours, as WCAG defines it.
+function contrast(a, b) {
+  const lum = ([r, g, b]) => {
+    const c = [r, g, b].map((v) => {
+      const s = v / 255;
+      return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// Pixels of a PNG, read in a blank page of its own: the colour at each point,
+// and for each box the colours found inside it (deduplicated).
+async function readPixels(png, points, boxes) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    return await page.evaluate(
+      async ([data, pts, bxs]) => {
+        const img = new Image();
+        img.src = `data:image/png;base64,${data}`;
+        await img.decode();
+        const canvas = document.createElement("canvas");
+        canvas.width = img.naturalWidth;
+        canvas.height = img.naturalHeight;
+        const g = canvas.getContext("2d");
+        g.drawImage(img, 0, 0);
+        const at = ([x, y]) => [...g.getImageData(x, y, 1, 1).data.slice(0, 3)];
+        const inside = ({ x, y, width, height }) => {
+          const d = g.getImageData(x, y, width, height).data;
+          const seen = new Set();
+          for (let i = 0; i < d.length; i += 4) seen.add(`${d[i]},${d[i + 1]},${d[i + 2]}`);
+          return [...seen].map((c) => c.split(",").map(Number));
+        };
+        return { points: pts.map(at), boxes: bxs.map(inside) };
+      },
+      [png.toString("base64"), points, boxes]
+    );
+  } finally {
+    await context.close();
+  }
+}
+
+describe("contrast theme (forced colours)", () => {
+  for (const step of Object.keys(STEPS)) {
+    it(`${step}: every control and text stands out from the background`, async () => {
+      const s = await at(step, { media: { forcedColors: "active" } });
+      try {
+        await s.page.mouse.move(2, 300);
+        const png = await s.page.screenshot({ path: `${ARTIFACTS}forced-${step}.png`, animations: "disabled" });
+        // Controls and texts of the visible step, the title and the title bar's buttons.
+        const targets = await s.page.evaluate(() => {
+          const visible = (e) => e.getClientRects().length > 0 && !e.closest("[hidden]");
+          const box = (e) => {
+            const r = e.getBoundingClientRect();
+            return { x: Math.floor(r.left), y: Math.floor(r.top), width: Math.ceil(r.width), height: Math.ceil(r.height) };
+          };
+          const picked = [...document.querySelectorAll("button, a, #title, #stage-t, #pct, .stages span, #err")];
+          return picked.filter(visible).map((e) => ({ what: e.id || e.textContent, box: box(e), button: e.matches(".btn") }));
+        });
+        const canvas = await s.page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+        const background = canvas.match(/\d+/g).slice(0, 3).map(Number);
+        const edges = targets.filter((t) => t.button).map((t) => [t.box.x + 1, t.box.y + t.box.height / 2]);
+        const shot = await readPixels(png, edges, targets.map((t) => t.box));
+        targets.forEach((t, i) => {
+          const best = Math.max(...shot.boxes[i].map((c) => contrast(c, background)));
+          assert.ok(best >= 4.5, `${step}: ${t.what} reaches only ${best.toFixed(2)}:1`);
+        });
+        // A gold button's fill is gone in the theme: its border draws its shape.
+        for (const edge of shot.points)
+          assert.ok(contrast(edge, background) >= 3, `${step}: a button's edge at ${edge} is lost`);
+
+        if (step === "busy") {
+          const [fill, track] = await Promise.all(["#fill", "#track"].map((sel) => s.page.locator(sel).boundingBox()));
+          const y = Math.round(track.y + track.height / 2);
+          const bar = await readPixels(
+            png,
+            [
+              [Math.round(fill.x + fill.width / 2), y],
+              [Math.round(track.x + track.width * 0.75), y],
+              [Math.round(track.x + track.width * 0.75), Math.round(track.y)],
+            ],
+            []
+          );
+          const [filled, empty, rim] = bar.points;
+          assert.ok(contrast(filled, empty) >= 3, `fill ${filled} against track ${empty}`);
+          assert.ok(contrast(rim, background) >= 3, `the track's border ${rim} is lost`);
+          // The current stage, the passed ones and the coming ones look different.
+          const looks = await s.page.evaluate(() =>
+            [1, 2, 3].map((k) => {
+              const c = getComputedStyle(document.getElementById("st" + k));
+              return `${c.color} ${c.textDecorationLine} ${c.fontWeight}`;
+            })
+          );
+          assert.equal(new Set(looks).size, 3, looks.join(" | "));
+        }
+      } finally {
+        await s.close();
+      }
+    });
+  }
+});
