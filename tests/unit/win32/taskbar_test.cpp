@@ -159,7 +159,8 @@ TEST(Taskbar, WithoutTheObjectNothingElseChanges) {
         TaskbarButton button(window, make_recording_list);
         return two_installs(button);
     }();
-    record = {.making = REGDB_E_CLASSNOTREG};
+    record = {};
+    record.making = REGDB_E_CLASSNOTREG;
     TaskbarButton button(window, make_recording_list);
     EXPECT_EQ(two_installs(button), shown) << "the page gets the same events";
     EXPECT_TRUE(record.calls.empty());
