@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace bridge {
@@ -25,9 +26,11 @@ shell::Answer info() {
                              platform::exists(folder / names::product_executable()));
 }
 
-shell::Answer install(const Emit& emit) {
-    WindowedReporter reporter(emit);
+shell::Answer install(const Emit& emit, const Taskbar& taskbar) {
+    WindowedReporter reporter(emit, taskbar);
+    reporter.begin();
     const auto outcome = engine::run_install(reporter);
+    reporter.end(outcome.has_value());
     if (!outcome)
         return std::unexpected(outcome.error());
     return "null";
@@ -60,16 +63,38 @@ std::string fallback_install_info() {
     return install_info_json(names::carried_version, "", false);
 }
 
+int shown_percent(double percent) {
+    if (std::isnan(percent))
+        return 0;
+    return static_cast<int>(std::round(std::clamp(percent, 0.0, 100.0)));
+}
+
+void WindowedReporter::begin() {
+    shown_ = 0;
+    show(shell::TaskbarProgress::none);
+}
+
 void WindowedReporter::report(double percent, std::string_view stage) {
     emit_("progress", progress_json(percent));
     if (!stage.empty())
         emit_("status", dump(std::string(stage)));
+    shown_ = shown_percent(percent);
+    show(shell::TaskbarProgress::normal);
 }
 
-std::vector<shell::Command> commands(Emit emit) {
+void WindowedReporter::end(bool succeeded) {
+    show(succeeded ? shell::TaskbarProgress::none : shell::TaskbarProgress::error);
+}
+
+void WindowedReporter::show(shell::TaskbarProgress state) {
+    if (taskbar_)
+        taskbar_(state, shown_);
+}
+
+std::vector<shell::Command> commands(Emit emit, Taskbar taskbar) {
     return {
         {"info", shell::Runs::worker, info, fallback_install_info()},
-        {"install", shell::Runs::worker, [emit] { return install(emit); },
+        {"install", shell::Runs::worker, [emit, taskbar] { return install(emit, taskbar); },
          std::unexpected(std::string(install_cut_short))},
         {"launch", shell::Runs::window_thread, launch, {}},
     };

@@ -27,18 +27,35 @@ std::string progress_json(double percent);
 std::string fallback_install_info();
 inline constexpr std::string_view install_cut_short = "Something went wrong. Try again.";
 
+// Shows an install on the window's taskbar button; shell::show_taskbar_progress
+// in the program.
+using Taskbar = std::function<void(shell::TaskbarProgress state, int percent)>;
+
+// The percentage as the page shows it: rounded like the `progress` payload,
+// held to 0..100, and 0 when it is not a number.
+int shown_percent(double percent);
+
 // For each report: `progress` first, then `status` when the text is not empty.
+// The taskbar button follows the same reports: cleared when an install begins,
+// normal with the shown percentage from the first report on, then error when
+// the install fails or cleared when it succeeds.
 class WindowedReporter final : public engine::ProgressReporter {
   public:
-    explicit WindowedReporter(Emit emit) : emit_(std::move(emit)) {}
+    explicit WindowedReporter(Emit emit, Taskbar taskbar = {})
+        : emit_(std::move(emit)), taskbar_(std::move(taskbar)) {}
+    void begin();
     void report(double percent, std::string_view stage) override;
+    void end(bool succeeded);
 
   private:
+    void show(shell::TaskbarProgress state);
     Emit emit_;
+    Taskbar taskbar_;
+    int shown_ = 0;
 };
 
 // The three commands: `info` and `install` on worker threads, `launch` on the
 // window's thread.
-std::vector<shell::Command> commands(Emit emit);
+std::vector<shell::Command> commands(Emit emit, Taskbar taskbar = {});
 
 } // namespace bridge

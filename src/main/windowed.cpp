@@ -8,7 +8,7 @@
 namespace entry {
 
 std::expected<void, std::string> run_windowed() {
-    if (auto ran = shell::run(bridge::commands(shell::emit)); !ran)
+    if (auto ran = shell::run(bridge::commands(shell::emit, shell::show_taskbar_progress)); !ran)
         return ran;
     // The window has closed. An install may still be running on a worker
     // thread (its package, a separate process, runs on by itself): the

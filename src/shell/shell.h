@@ -26,6 +26,18 @@ void emit(std::string_view event, std::string json_payload);
 // it. Safe to call from any thread; dropped once the window has gone.
 void dispatch(std::function<void()> work);
 
+// What the window's taskbar button shows of an install.
+enum class TaskbarProgress {
+    none,   // no progress shown
+    normal, // a running install at `percent`
+    error,  // a failed install, at the last percentage
+};
+
+// Shows an install's state on the window's taskbar button where the desktop
+// has such a thing (Windows); elsewhere it does nothing. Safe to call from any
+// thread; the calls reach the button in order. Dropped once the window has gone.
+void show_taskbar_progress(TaskbarProgress state, int percent);
+
 // Where a command's handler runs.
 enum class Runs {
     window_thread, // inside the call, holding the window's thread

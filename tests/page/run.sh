@@ -25,9 +25,13 @@ done
 }
 
 cd "$here"
-if [[ ! -d node_modules/playwright-core || ! -d node_modules/@fontsource-variable/plus-jakarta-sans ]]; then
-    npm ci --no-audit --no-fund --loglevel=error
-fi
+# Any package of the lock file missing (one added since the last install) means a fresh install.
+for package in playwright-core @fontsource-variable/plus-jakarta-sans @axe-core/playwright axe-core; do
+    if [[ ! -d node_modules/$package ]]; then
+        npm ci --no-audit --no-fund --loglevel=error
+        break
+    fi
+done
 
 export FENDRAKE_PAGE_BUNDLE=$bundle
 if (($#)); then

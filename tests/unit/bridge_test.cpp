@@ -59,6 +59,63 @@ TEST(Bridge, ReporterSendsProgressThenStatusOnlyForText) {
     EXPECT_EQ(sent, expected);
 }
 
+TEST(Bridge, TaskbarPercentIsThePagesPercentage) {
+    const std::pair<double, int> cases[] = {
+        {42.0, 42}, {96.5, 97},   {0.49, 0},         {140.0, 100},
+        {-5.0, 0},  {100.0, 100}, {std::nan(""), 0}, {std::numeric_limits<double>::infinity(), 100},
+    };
+    for (const auto& [percent, shown] : cases)
+        EXPECT_EQ(bridge::shown_percent(percent), shown) << percent;
+}
+
+// Two installs, the first failing and the second (Try again) succeeding, as
+// the taskbar button sees them, with the events the page gets unchanged.
+TEST(Bridge, TaskbarFollowsTheReportsOfEachInstall) {
+    using shell::TaskbarProgress;
+    std::vector<std::pair<TaskbarProgress, int>> shown;
+    std::vector<std::string> sent;
+    const bridge::Emit emit = [&](std::string_view event, std::string payload) {
+        sent.push_back(std::string(event) + " " + payload);
+    };
+    const bridge::Taskbar taskbar = [&](TaskbarProgress state, int percent) {
+        shown.emplace_back(state, percent);
+    };
+
+    bridge::WindowedReporter first(emit, taskbar);
+    first.begin();
+    first.report(0, "Closing Fendrake\u2026");
+    first.report(12.4, "");
+    first.report(std::nan(""), "");
+    first.report(61.5, "");
+    first.end(false);
+
+    bridge::WindowedReporter again(emit, taskbar);
+    again.begin();
+    again.report(40, "Installing\u2026");
+    again.report(100, "Done");
+    again.end(true);
+
+    const std::vector<std::pair<TaskbarProgress, int>> expected = {
+        {TaskbarProgress::none, 0},   {TaskbarProgress::normal, 0},  {TaskbarProgress::normal, 12},
+        {TaskbarProgress::normal, 0}, {TaskbarProgress::normal, 62}, {TaskbarProgress::error, 62},
+        {TaskbarProgress::none, 0},   {TaskbarProgress::normal, 40}, {TaskbarProgress::normal, 100},
+        {TaskbarProgress::none, 100},
+    };
+    EXPECT_EQ(shown, expected);
+    const std::vector<std::string> events = {
+        "progress 0.0",
+        "status \"Closing Fendrake\u2026\"",
+        "progress 12.0",
+        "progress null",
+        "progress 62.0",
+        "progress 40.0",
+        "status \"Installing\u2026\"",
+        "progress 100.0",
+        "status \"Done\"",
+    };
+    EXPECT_EQ(sent, events);
+}
+
 TEST(Bridge, CommandsRunOnTheirThreadAndCancelledOnesFallBack) {
     const auto commands = bridge::commands([](std::string_view, std::string) {});
     ASSERT_EQ(commands.size(), 3u);

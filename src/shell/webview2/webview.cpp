@@ -15,6 +15,7 @@
 #include "shell/webview2/origin.h"
 #include "shell/webview2/parts.h"
 #include "shell/webview2/requests.h"
+#include "shell/webview2/taskbar.h"
 #include "shell/window_config.h"
 
 #include <shlwapi.h>
@@ -344,6 +345,7 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
         discard_loader(*loader);
         return std::unexpected(std::string("the window could not be created"));
     }
+    attach_taskbar(state.window);
 
     // For runtimes without controller options: the colour behind the page
     // from the web view's first frame. Taken away again once the controller

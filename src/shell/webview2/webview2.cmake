@@ -17,7 +17,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/webview2_loader_bytes.S 
 add_library(fendrake_shell STATIC ${FENDRAKE_SHELL_CORE_SOURCES}
   ${webview2_dir}/webview.cpp ${webview2_dir}/dispatcher.cpp
   ${webview2_dir}/loader.cpp ${webview2_dir}/missing_runtime.cpp ${webview2_dir}/open_address.cpp
-  ${webview2_dir}/random.cpp ${webview2_dir}/text.cpp
+  ${webview2_dir}/random.cpp ${webview2_dir}/taskbar.cpp ${webview2_dir}/text.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/webview2_loader_bytes.S)
 target_include_directories(fendrake_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
   PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/shell_generated)
