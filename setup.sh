@@ -11,8 +11,9 @@ APT_PACKAGES=(
   g++ cmake ninja-build pkg-config libgtest-dev clang libclang-rt-14-dev
   libbrotli-dev brotli libssl-dev chromium imagemagick
   libwebkit2gtk-4.1-dev nlohmann-json3-dev xvfb xdotool x11-utils
-  # The Windows build: cross compiler, the demo package's makensis, Wine.
-  g++-mingw-w64-x86-64-posix nsis wine wine64
+  # The Windows build: cross compiler, the demo package's makensis, Wine,
+  # and osslsigncode for signing (and its test).
+  g++-mingw-w64-x86-64-posix nsis wine wine64 osslsigncode
 )
 
 ensure_packages() {

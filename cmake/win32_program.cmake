@@ -12,3 +12,9 @@ set_target_properties(fendrake_setup PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(fendrake_setup PRIVATE -municode)
 target_link_libraries(fendrake_platform PUBLIC shell32)
 target_link_options(fendrake_setup PRIVATE -s) # symbols stay in the build, not in what ships
+if(FENDRAKE_SIGNING)
+  # Signed last, with the package already inside.
+  add_custom_command(TARGET fendrake_setup POST_BUILD
+    COMMAND ${FENDRAKE_SIGN_COMMAND} $<TARGET_FILE:fendrake_setup> $<TARGET_FILE:fendrake_setup>
+    COMMENT "Signing Fendrake Setup.exe" VERBATIM)
+endif()
