@@ -10,17 +10,20 @@ objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 files=("src/Fendrake Setup.exe" "package/Fendrake-Tweaks-${VERSION:?}-Setup.exe"
        "package/product/Fendrake Tweaks.exe")
 
-# The section holding a file offset, from the section table.
+# Where a file offset lies: the PE headers, a section (from the section
+# table; sections with no bytes in the file skipped), or the data appended
+# after the image (an NSIS package keeps its compressed files there).
 section_at() { # file offset (from 0)
-    local idx name size vma lma off rest
+    local idx name size vma lma off rest first=-1
     while read -r idx name size vma lma off rest; do
-        [[ $idx =~ ^[0-9]+$ ]] || continue
+        [[ $idx =~ ^[0-9]+$ ]] && ((16#$off > 0)) || continue
+        ((first < 0 || 16#$off < first)) && first=$((16#$off))
         if (($2 >= 16#$off && $2 < 16#$off + 16#$size)); then
             echo "$name"
             return
         fi
     done < <("$objdump" -h "$1")
-    echo "the headers or past the sections"
+    if (($2 < first)); then echo "the PE headers"; else echo "the data after the image"; fi
 }
 
 failed=0
