@@ -21,12 +21,11 @@ else
 fi
 [ -z "${SIGN_TIMESTAMP_URL:-}" ] || args+=(-ts "$SIGN_TIMESTAMP_URL")
 
-# Written beside the output and moved into place: a failed signing leaves no
-# half-signed file behind, and <out> may be <in>.
-tmp=$(mktemp "$out.signing.XXXXXX")
-trap 'rm -f "$tmp"' EXIT
-log=$(mktemp)
-trap 'rm -f "$tmp" "$log"' EXIT
+# Written into a fresh folder beside the output and moved into place: a failed
+# signing leaves no half-signed file behind, and <out> may be <in>.
+work=$(mktemp -d "$out.signing.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+tmp=$work/signed log=$work/log
 sign() { "$OSSLSIGNCODE" "${args[@]}" "$@" -in "$in" -out "$tmp" >"$log" 2>&1; }
 if [ -n "${SIGN_PASSWORD_FILE:-}" ]; then
     sign -readpass "$SIGN_PASSWORD_FILE" </dev/null || failed=1

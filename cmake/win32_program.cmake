@@ -7,11 +7,14 @@ fendrake_icon_file(${PROJECT_SOURCE_DIR} FENDRAKE_ICON_FILE)
 configure_file(main/win32/resources.rc.in resources.rc @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/resources.rc PROPERTIES
   OBJECT_DEPENDS "${FENDRAKE_ICON_FILE};${CMAKE_CURRENT_SOURCE_DIR}/main/win32/setup.manifest")
-target_sources(fendrake_setup PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/resources.rc)
+target_sources(fendrake_setup PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/resources.rc
+                                      main/win32/terminate_handler.cpp)
 set_target_properties(fendrake_setup PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(fendrake_setup PRIVATE -municode)
 target_link_libraries(fendrake_platform PUBLIC shell32)
 target_link_options(fendrake_setup PRIVATE -s) # symbols stay in the build, not in what ships
+# Where the program's bytes come from, for bench/wine.sh.
+target_link_options(fendrake_setup PRIVATE "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/fendrake_setup.map")
 if(FENDRAKE_SIGNING)
   # Signed last, with the package already inside.
   add_custom_command(TARGET fendrake_setup POST_BUILD

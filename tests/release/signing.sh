@@ -81,7 +81,7 @@ env -u FENDRAKE_SIGN_PASSWORD CCACHE_DISABLE=1 cmake --build --preset windows --
 
 for file in "$package" "$setup"; do
     verify "$file" || fail "$(basename "$file") does not verify: $(cat "$WORK/verify.log")"
-    grep -q 'sha256' "$WORK/verify.log" || fail "$(basename "$file") is not signed with SHA-256"
+    grep -q '^Message digest algorithm *: SHA256' "$WORK/verify.log" || fail "$(basename "$file") is not signed with SHA-256"
     ! "$OSSLSIGNCODE" verify -in "$file" >/dev/null 2>&1 ||
         fail "$(basename "$file") verifies against the system's roots too"
 done
