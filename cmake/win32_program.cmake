@@ -21,3 +21,14 @@ if(FENDRAKE_SIGNING)
     COMMAND ${FENDRAKE_SIGN_COMMAND} $<TARGET_FILE:fendrake_setup> $<TARGET_FILE:fendrake_setup>
     COMMENT "Signing Fendrake Setup.exe" VERBATIM)
 endif()
+
+# The program without its window (shell/none: the windowed mode cannot start),
+# built only for bench/wine.sh, which prints what the window costs.
+add_executable(fendrake_setup_no_window EXCLUDE_FROM_ALL main/win32/entry_point.cpp
+  main/windowed.cpp shell/none/run.cpp main/win32/terminate_handler.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/resources.rc)
+target_link_libraries(fendrake_setup_no_window PRIVATE fendrake_entry fendrake_bridge
+                      fendrake_package)
+set_target_properties(fendrake_setup_no_window PROPERTIES WIN32_EXECUTABLE ON)
+target_link_options(fendrake_setup_no_window PRIVATE -municode -s
+  "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/fendrake_setup_no_window.map")
