@@ -89,21 +89,22 @@ echo "both verify against the throw-away certificate"
 
 # Where the package lies in the program: a stretch from its middle holding
 # no NUL or newline is looked up with grep, then the whole package compared.
+bytes_at() { dd if="$1" bs=1 skip="$2" count="$3" status=none; } # file, offset, count
 size=$(stat -c %s "$package")
 at=$((size / 2))
-while [ "$(tail -c +$((at + 1)) "$package" | head -c 24 | tr -d '\0\n' | wc -c)" != 24 ]; do
+while [ "$(bytes_at "$package" $at 24 | tr -d '\0\n' | wc -c)" != 24 ]; do
     at=$((at + 1))
 done
-needle=$(tail -c +$((at + 1)) "$package" | head -c 24)
-found=$(LC_ALL=C grep -obUaF -- "$needle" "$setup" | head -n1 | cut -d: -f1)
-[ -n "$found" ] || fail "the signed package is not inside the program"
+needle=$(bytes_at "$package" $at 24)
+found=$(LC_ALL=C grep -obUaF -- "$needle" "$setup" | cut -d: -f1 || true)
+[ -n "$found" ] && [ "$(wc -l <<<"$found")" = 1 ] || fail "the signed package is not inside the program once"
 start=$((found - at))
 cmp -s -n "$size" -i "$start:0" "$setup" "$package" || fail "the program does not carry the signed package"
 echo "the program carries the signed package at offset $start"
 
 cp "$setup" "$WORK/tampered.exe"
 flip=$((start + size / 3))
-old=$(tail -c +$((flip + 1)) "$setup" | head -c 1 | od -An -tu1 | tr -d ' ')
+old=$(bytes_at "$setup" $flip 1 | od -An -tu1 | tr -d ' ')
 printf "\\$(printf '%03o' $(((old + 1) % 256)))" |
     dd of="$WORK/tampered.exe" bs=1 seek="$flip" conv=notrunc status=none
 [ "$(cmp -l "$setup" "$WORK/tampered.exe" | wc -l)" = 1 ] || fail "the copy differs in other than one byte"
