@@ -29,6 +29,7 @@ function origin(file,    member, lib) {
     if (lib ~ /^lib(mingw|msvcrt|moldname)/ || lib ~ /^crt.*\.o$/ || file ~ /mingw32\/lib\//) return "mingw-w64 C runtime and import stubs"
     if (lib == "libfendrake_brotlidec.a") return "Brotli decoder and dictionary"
     if (lib == "libfendrake_assets.a") return "page files (asset table)"
+    if (file ~ /dll stuff/) return "import tables"
     if (file ~ /package_bytes/) return "the carried package"
     if (file ~ /loader_bytes/) return "carried WebView2Loader.dll"
     if (file ~ /resources\.rc/) return "resources (icon, version, manifest)"
