@@ -21,8 +21,9 @@ TEST_PACKAGES=(
   libgtest-dev clang libclang-rt-14-dev brotli chromium imagemagick
 )
 WINDOWS_PACKAGES=(
-  # The Windows build: cross compiler, the demo package's makensis, Wine.
-  g++-mingw-w64-x86-64-posix nsis wine wine64
+  # The Windows build: cross compiler, the demo package's makensis, Wine,
+  # and osslsigncode for signing (and its test).
+  g++-mingw-w64-x86-64-posix nsis wine wine64 osslsigncode
 )
 
 # ensure_packages <package>...: installs those of them that are missing.

@@ -38,9 +38,17 @@ uninstall_all() {
 }
 ms() { date +%s%3N; }
 
-echo "== Size"
-size=$(stat -c %s "$setup") pkg=$(stat -c %s "$package")
-echo "Fendrake Setup.exe $size bytes, package $pkg bytes, program without the package $((size - pkg)) bytes (goal: under 1 MB = 1048576)"
+echo "== Size, the package left out (goals: at most 1.0 MB = 1048576 bytes with the window, 0.5 MB = 524288 without)"
+# Without the window: the same program with the shell that has none
+# (src/shell/none), a target built for this figure only.
+cmake --build --preset windows --target fendrake_setup_no_window >/dev/null
+no_window="$build/src/fendrake_setup_no_window.exe"
+size=$(stat -c %s "$setup") pkg=$(stat -c %s "$package") bare=$(stat -c %s "$no_window")
+echo "Fendrake Setup.exe $size bytes, package $pkg bytes"
+echo "with the window:    $((size - pkg)) bytes"
+echo "without the window: $((bare - pkg)) bytes"
+echo "== Where the bytes with the window come from (input sections by origin, from the link map)"
+bash bench/link_map_origins.sh "$build/src/fendrake_setup.map" | grep -v 'the carried package'
 
 echo "== Unattended install against the package alone (fresh installs, best of 3)"
 best_setup=999999 best_package=999999

@@ -7,8 +7,28 @@ fendrake_icon_file(${PROJECT_SOURCE_DIR} FENDRAKE_ICON_FILE)
 configure_file(main/win32/resources.rc.in resources.rc @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/resources.rc PROPERTIES
   OBJECT_DEPENDS "${FENDRAKE_ICON_FILE};${CMAKE_CURRENT_SOURCE_DIR}/main/win32/setup.manifest")
-target_sources(fendrake_setup PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/resources.rc)
+target_sources(fendrake_setup PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/resources.rc
+                                      main/win32/terminate_handler.cpp)
 set_target_properties(fendrake_setup PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(fendrake_setup PRIVATE -municode)
 target_link_libraries(fendrake_platform PUBLIC shell32)
 target_link_options(fendrake_setup PRIVATE -s) # symbols stay in the build, not in what ships
+# Where the program's bytes come from, for bench/wine.sh.
+target_link_options(fendrake_setup PRIVATE "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/fendrake_setup.map")
+if(FENDRAKE_SIGNING)
+  # Signed last, with the package already inside.
+  add_custom_command(TARGET fendrake_setup POST_BUILD
+    COMMAND ${FENDRAKE_SIGN_COMMAND} $<TARGET_FILE:fendrake_setup> $<TARGET_FILE:fendrake_setup>
+    COMMENT "Signing Fendrake Setup.exe" VERBATIM)
+endif()
+
+# The program without its window (shell/none: the windowed mode cannot start),
+# built only for bench/wine.sh, which prints what the window costs.
+add_executable(fendrake_setup_no_window EXCLUDE_FROM_ALL main/win32/entry_point.cpp
+  main/windowed.cpp shell/none/run.cpp main/win32/terminate_handler.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/resources.rc)
+target_link_libraries(fendrake_setup_no_window PRIVATE fendrake_entry fendrake_bridge
+                      fendrake_package)
+set_target_properties(fendrake_setup_no_window PROPERTIES WIN32_EXECUTABLE ON)
+target_link_options(fendrake_setup_no_window PRIVATE -municode -s
+  "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/fendrake_setup_no_window.map")

@@ -25,7 +25,8 @@ render() { # html width height out.png [extra chromium flags]
 }
 
 render "$art/logo.html" 512 512 "$tmp/logo.png" --default-background-color=00000000
-convert "$tmp/logo.png" -strip -define png:color-type=6 PNG32:ui/logo.png
+convert "$tmp/logo.png" -strip -define png:color-type=6 -define png:compression-level=9 \
+    -define png:compression-filter=1 -define png:compression-strategy=0 PNG32:ui/logo.png
 
 render "$art/app.html" 1440 590 "$tmp/app.png"
 convert "$tmp/app.png" -strip -colorspace sRGB -type TrueColor -sampling-factor 4:2:0 \
@@ -34,6 +35,7 @@ convert "$tmp/app.png" -strip -colorspace sRGB -type TrueColor -sampling-factor 
 convert ui/logo.png -filter Lanczos -resize 32x32 -strip PNG32:icons/32x32.png
 convert ui/logo.png -filter Lanczos -resize 128x128 -strip PNG32:icons/128x128.png
 convert ui/logo.png -filter Lanczos -define icon:auto-resize=256,128,64,48,32,24,16 icons/icon.ico
+bash "$(dirname "$0")/png-icon.sh" icons/icon.ico
 
 for f in ui/logo.png ui/app.jpg icons/32x32.png icons/128x128.png icons/icon.ico; do
     echo "$f: $(stat -c %s "$f") bytes"

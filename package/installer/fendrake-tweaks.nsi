@@ -24,6 +24,10 @@
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; The staged files' times are the build's: they stay out of the package, so
+; the same sources give the same package bytes. Installed files take the time
+; they are written.
+SetDateSave off
 RequestExecutionLevel user
 ManifestSupportedOS all
 ManifestDPIAware true

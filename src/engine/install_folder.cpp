@@ -12,8 +12,8 @@ namespace {
 
 fs::path programs_folder() {
     if (const auto local = platform::env_path("LOCALAPPDATA"))
-        return *local / "Programs";
-    return "Programs";
+        return *local / platform::text_path("Programs");
+    return platform::text_path("Programs");
 }
 
 // The two statements every registry script begins with: the first
@@ -57,11 +57,11 @@ Components components(const std::string& path) {
 } // namespace
 
 fs::path default_install_folder() {
-    return programs_folder() / names::display_name;
+    return programs_folder() / platform::text_path(names::display_name);
 }
 
 fs::path legacy_install_folder() {
-    return programs_folder() / names::legacy_folder_name();
+    return programs_folder() / platform::text_path(names::legacy_folder_name());
 }
 
 std::string lookup_script() {
@@ -87,7 +87,7 @@ fs::path find_install_folder() {
     if (found.empty())
         return default_install_folder();
     const fs::path candidate = platform::text_path(found);
-    if (!platform::exists(candidate / names::product_executable()))
+    if (!platform::exists(candidate / platform::text_path(names::product_executable())))
         return default_install_folder();
     if (same_path(candidate, legacy_install_folder()))
         return default_install_folder();

@@ -75,8 +75,8 @@ void remove_legacy_copy(const fs::path& installed) {
     const fs::path legacy = legacy_install_folder();
     if (same_path(legacy, installed))
         return;
-    if (!platform::exists(legacy / names::product_executable()) ||
-        !platform::exists(legacy / names::uninstaller()))
+    if (!platform::exists(legacy / platform::text_path(names::product_executable())) ||
+        !platform::exists(legacy / platform::text_path(names::uninstaller())))
         return;
     if (!is_or_lies_within(installed, legacy))
         platform::delete_tree(legacy);
@@ -98,7 +98,7 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package) {
     const auto temp = platform::temp_folder();
     if (!temp)
         return fail(names::package_not_written);
-    const fs::path package_file = *temp / names::temporary_package_file();
+    const fs::path package_file = *temp / platform::text_path(names::temporary_package_file());
     switch (platform::write_file(package_file, package.bytes)) {
     case platform::WriteResult::written:
         break;
@@ -110,7 +110,7 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package) {
         return fail(names::package_not_written);
     }
 
-    const fs::path executable = folder / names::product_executable();
+    const fs::path executable = folder / platform::text_path(names::product_executable());
     const bool update = platform::exists(executable);
     const double expected_size = expected_installed_size(package.expected_installed_size);
 

@@ -9,7 +9,7 @@ namespace engine {
 
 std::expected<void, std::string> launch_product() {
     const auto folder = last_install_folder_or(find_install_folder);
-    const auto executable = folder / names::product_executable();
+    const auto executable = folder / platform::text_path(names::product_executable());
     if (!platform::exists(executable) || !platform::open_with_default_action(executable))
         return std::unexpected(std::string(names::launch_failed));
     return {};

@@ -3,22 +3,30 @@
 #include "text/text.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace engine {
 
 double expected_installed_size(std::string_view text) {
+    constexpr double fallback = 500'000'000.0;
     const std::string trimmed = text::trim_white_space(text);
-    double value = 0;
-    const char* end = trimmed.data() + trimmed.size();
-    const auto [stop, error] = std::from_chars(trimmed.data(), end, value);
+    // Plain decimal notation only: strtod alone would also take hexadecimal,
+    // a leading '+', "inf" and "nan". (strtod rather than from_chars, whose
+    // own parser would add about 33 KB to the Windows program.)
+    if (trimmed.empty() || trimmed.find_first_not_of("0123456789.eE+-") != std::string::npos ||
+        trimmed.front() == '+')
+        return fallback;
+    errno = 0;
+    char* stop = nullptr;
+    const double value = std::strtod(trimmed.c_str(), &stop);
     // The whole text must be a finite number; a size of zero or less would
     // make every percentage meaningless.
-    if (trimmed.empty() || error != std::errc() || stop != end || !std::isfinite(value) ||
+    if (stop != trimmed.c_str() + trimmed.size() || errno == ERANGE || !std::isfinite(value) ||
         value <= 0)
-        return 500'000'000.0;
+        return fallback;
     return value;
 }
 

@@ -90,8 +90,9 @@ bool is_product_running() {
 std::filesystem::path quit_signal_path() {
     const auto app_data = platform::env_path("APPDATA");
     const std::filesystem::path data_folder =
-        app_data ? *app_data / names::display_name : std::filesystem::path(names::display_name);
-    return data_folder / names::quit_signal_file;
+        app_data ? *app_data / platform::text_path(names::display_name)
+                 : platform::text_path(names::display_name);
+    return data_folder / platform::text_path(names::quit_signal_file);
 }
 
 std::expected<void, std::string> close_running_product() {

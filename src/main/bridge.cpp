@@ -22,8 +22,9 @@ std::string dump(const nlohmann::ordered_json& value) {
 
 shell::Answer info() {
     const auto folder = engine::find_install_folder();
-    return install_info_json(names::carried_version, platform::path_text(folder),
-                             platform::exists(folder / names::product_executable()));
+    return install_info_json(
+        names::carried_version, platform::path_text(folder),
+        platform::exists(folder / platform::text_path(names::product_executable())));
 }
 
 shell::Answer install(const Emit& emit, const Taskbar& taskbar) {

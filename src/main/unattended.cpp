@@ -10,7 +10,8 @@ int run_unattended() {
     // Replaced atomically: a caller watching for the file never reads a
     // half-written line. A failure to write is not reported anywhere.
     if (const auto temp = platform::temp_folder())
-        platform::write_file_atomically(*temp / names::result_file(), result_line(outcome));
+        platform::write_file_atomically(*temp / platform::text_path(names::result_file()),
+                                        result_line(outcome));
     return outcome ? 0 : 1;
 }
 

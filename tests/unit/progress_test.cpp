@@ -7,7 +7,8 @@ using namespace engine;
 TEST(Progress, ExpectedSizeIsReadFromTrimmedTextOrDefaults) {
     EXPECT_DOUBLE_EQ(expected_installed_size("505565303"), 505565303.0);
     EXPECT_DOUBLE_EQ(expected_installed_size(" 1e6\r\n"), 1e6);
-    for (const char* bad : {"", "  ", "abc", "12abc", "0", "-5", "nan", "inf"})
+    for (const char* bad : {"", "  ", "abc", "12abc", "0", "-5", "nan", "inf", "0x10", "+5",
+                            "1e999", "1e-400", "5 5"})
         EXPECT_DOUBLE_EQ(expected_installed_size(bad), 500'000'000.0) << bad;
 }
 
