@@ -5,9 +5,11 @@
 # powershell.exe and tasklist.exe are the Win32 stand-ins, against the demo
 # NSIS package the program carries. CTest runs the cases one at a time.
 # Settings from CTest's environment: WINE, WINEPREFIX, WORK, SETUP,
-# PRODUCT_EXE, PACKAGE, KEY, VERSION, HOLD_FILE, WITH_ENV, PROBE.
+# PRODUCT_EXE, PACKAGE, KEY, VERSION, HOLD_FILE, WITH_ENV, PROBE, MARKER_DLL,
+# MARKER_CONTROL.
 set -euo pipefail
-for v in WINE WINEPREFIX WORK SETUP PRODUCT_EXE PACKAGE KEY VERSION HOLD_FILE WITH_ENV PROBE; do
+for v in WINE WINEPREFIX WORK SETUP PRODUCT_EXE PACKAGE KEY VERSION HOLD_FILE WITH_ENV PROBE \
+    MARKER_DLL MARKER_CONTROL; do
     [ -n "${!v:-}" ] || {
         echo "$v is not set" >&2
         exit 2
@@ -23,6 +25,8 @@ NOT_READY="Couldn’t get the installer ready. Check there’s free space on you
 
 # shellcheck source=checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+# shellcheck source=planted_dlls.sh
+source "$(dirname "${BASH_SOURCE[0]}")/planted_dlls.sh"
 win_env() { wine_ cmd /c echo "%$1%" | tr -d '\r'; }
 win_path() { wine_ winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 now_ms() { date +%s%3N; }
@@ -275,6 +279,21 @@ case_planted_tools() {
     local ran
     ran=$(find "$WORK/run" -name '*.exe.args')
     [ -z "$ran" ] || fail "a planted program ran: $ran"
+}
+
+case_planted_dlls() {
+    reset
+    mkdir -p "$WORK/run/control" "$WORK/run/cwd"
+    check_control "$MARKER_DLL" "$MARKER_CONTROL" "$WORK/run/control"
+    # Beside the program and in the current folder, as in a Downloads folder
+    # opened from a browser.
+    plant_markers "$MARKER_DLL" "$WORK/run" "$WORK/run/cwd"
+    CODE=0
+    (cd "$WORK/run/cwd" && WINEDLLOVERRIDES=$(planted_overrides) \
+        wine_ "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
+    check_eq "exit code" 0 "$CODE"
+    check_eq "result" "ok $W_DEFAULT" "$(result)"
+    check_no_markers "$WORK/run"
 }
 
 case_localappdata_unset() {
