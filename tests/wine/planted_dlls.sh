@@ -9,11 +9,13 @@
 PLANTED_DLLS=(dwmapi bcrypt comctl32 uxtheme WebView2Loader)
 
 # WINEDLLOVERRIDES that make Wine look for these names on disk first, as
-# Windows does, on top of the settings already in the environment.
+# Windows does, on top of the settings already in the environment. A program
+# that crashes on a planted DLL ends at once instead of waiting in Wine's
+# debugger.
 planted_overrides() {
     local names
     names=$(IFS=,; echo "${PLANTED_DLLS[*]}")
-    echo "${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}$names=n,b"
+    echo "${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}$names=n,b;winedbg.exe=d"
 }
 
 # Copies the marker DLL under every name into each folder.

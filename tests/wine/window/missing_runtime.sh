@@ -31,7 +31,10 @@ sleep 1 # file times in whole seconds on some file systems
   exec "$WINE" "Fendrake Setup.exe" >"$FOLDER/stdout" 2>"$FOLDER/stderr") &
 program=$!
 dialog=$(wait_for_window "Error" 60)
-[ -n "$dialog" ] || fail "no window titled Error appeared"
+if [ -z "$dialog" ]; then
+  check_no_markers "$FOLDER/cwd"
+  fail "no window titled Error appeared"
+fi
 import -window root "$FOLDER/dialog.png"
 "$WINE" "$FOLDER/reader.exe" Error | tr -d '\r' >"$FOLDER/dialog.txt"
 cat "$FOLDER/dialog.txt"
