@@ -263,6 +263,42 @@ case_relaunch() {
         fail "the setup's copy named like the product ended up installed"
 }
 
+case_relaunch_earlier_result() {
+    reset
+    # An earlier run's success, and an install that fails: the package file
+    # is held open by another program.
+    printf 'ok C:\\from\\an\\earlier\\run' >"$U_RESULT"
+    local held="$W_TEMP\\Fendrake-Setup-$VERSION.exe"
+    wine_ "$HOLD_FILE" "$held" 60000 >"$WORK/hold.out" &
+    local holder=$! waited=0
+    until grep -q held "$WORK/hold.out" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 300 ] || fail "the file could not be held"
+    done
+    cp "$SETUP" "$WORK/run/$NAME.exe"
+    CODE=0
+    (cd "$WORK/run" && wine_ "$W_RUN\\$NAME.exe" --auto) || CODE=$?
+    # What a caller that waits for the exit and then reads the file sees.
+    local seen
+    seen=$(result)
+    check_eq "first process's exit code" 0 "$CODE"
+    [ "$seen" = "<no result file>" ] || [ "$seen" = "error $NOT_READY" ] ||
+        fail "after the first process's exit the result file holds [$seen]"
+    waited=0
+    until [ -f "$U_RESULT" ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
+    done
+    sleep 0.5
+    kill "$holder" 2>/dev/null || true
+    wine_ taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
+    wait "$holder" 2>/dev/null || true
+    check_eq "copy's result" "error $NOT_READY" "$(result)"
+    rm -f "$U_TEMP/Fendrake-Setup-$VERSION.exe"
+}
+
 case_planted_tools() {
     reset
     # Copies of a program that notes every run, where a search by bare name
