@@ -17,6 +17,7 @@ int program_main(int argc, platform::NativeChar** argv) {
     // waits for that exit must never read an earlier run's line as this one's.
     if (unattended)
         remove_earlier_result();
+    remove_ended_relaunch_folders();
     if (relaunch_if_named_like_product(args))
         return 0;
     if (unattended)
