@@ -263,6 +263,72 @@ case_relaunch() {
         fail "the setup's copy named like the product ended up installed"
 }
 
+case_relaunch_folders() {
+    reset
+    rm -rf "$U_TEMP"/Fendrake-Setup-run-*
+    # Leftovers of every process id this run may get: each with a stray file
+    # and a marker DLL, where the copy would find them beside itself.
+    mkdir -p "$U_TEMP"/Fendrake-Setup-run-{4..8192..4}
+    local folder
+    for folder in "$U_TEMP"/Fendrake-Setup-run-*; do
+        : >"$folder/stray.txt"
+        ln "$MARKER_DLL" "$folder/dwmapi.dll"
+    done
+    # A live process's folder stays whatever it holds.
+    wine_ "$HOLD_FILE" "$W_TEMP\\held.txt" 60000 >"$WORK/hold.out" &
+    local holder=$! waited=0
+    until grep -q held "$WORK/hold.out" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 300 ] || fail "the holder did not start"
+    done
+    local live
+    live=$(wine_ tasklist /FI "IMAGENAME eq hold_file.exe" /FO CSV /NH | tr -d '\r' |
+        sed -n 's/^"hold_file.exe","\([0-9]*\)".*/\1/p' | head -n1)
+    [ -n "$live" ] || fail "no process id for the holder"
+    mkdir -p "$U_TEMP/Fendrake-Setup-run-$live"
+    : >"$U_TEMP/Fendrake-Setup-run-$live/stray.txt"
+
+    cp "$SETUP" "$WORK/run/$NAME.exe"
+    CODE=0
+    (cd "$WORK/run" && WINEDLLOVERRIDES=$(planted_overrides) wine_ "$W_RUN\\$NAME.exe" --auto) ||
+        CODE=$?
+    check_eq "first process's exit code" 0 "$CODE"
+    waited=0
+    until [ -f "$U_RESULT" ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
+    done
+    sleep 0.5
+    check_eq "copy's result" "ok $W_DEFAULT" "$(result)"
+    kill "$holder" 2>/dev/null || true
+    wine_ taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
+    wait "$holder" 2>/dev/null || true
+
+    # The live process's folder stays as it was; Wine's own processes (its
+    # services) live too and keep theirs. Every folder of a higher id, where
+    # no process lives, is gone; this run's folder holds the copy alone.
+    [ -f "$U_TEMP/Fendrake-Setup-run-$live/stray.txt" ] || fail "the live process's folder was touched"
+    local left ours
+    left=$(cd "$U_TEMP" && ls -d Fendrake-Setup-run-* | sed 's/^Fendrake-Setup-run-//' |
+        awk '$1 >= 2048' | tr '\n' ' ')
+    [ -z "$left" ] || fail "run folders of ended processes are left: $left"
+    ours=$(cd "$U_TEMP" && ls -d Fendrake-Setup-run-*/"Fendrake Setup.exe" | sed 's#/[^/]*$##')
+    [ "$(wc -l <<<"$ours")" -eq 1 ] || fail "not one folder with a copy: $ours"
+    check_eq "this run's folder" "Fendrake Setup.exe" "$(cd "$U_TEMP/$ours" && ls -A)"
+    local id=${ours#Fendrake-Setup-run-}
+    [ "$id" -le 8192 ] && [ $((id % 4)) -eq 0 ] ||
+        fail "process id $id was not among the planted leftovers"
+    left=$ours
+    check_no_markers "$U_TEMP"
+
+    # The next start sweeps this run's folder too, its process having ended.
+    run_auto
+    [ ! -e "$U_TEMP/$left" ] || fail "the ended run's folder is still there after the next start"
+    rm -rf "$U_TEMP"/Fendrake-Setup-run-*
+}
+
 case_relaunch_earlier_result() {
     reset
     # An earlier run's success, and an install that fails: the package file
