@@ -312,7 +312,7 @@ case_relaunch_folders() {
     [ -f "$U_TEMP/Fendrake-Setup-run-$live/stray.txt" ] || fail "the live process's folder was touched"
     local left ours
     left=$(cd "$U_TEMP" && ls -d Fendrake-Setup-run-* | sed 's/^Fendrake-Setup-run-//' |
-        awk '$1 >= 2048' | tr '\n' ' ')
+        awk '$1 >= 2048' | tr '\n' ' ' | cut -c1-120)
     [ -z "$left" ] || fail "run folders of ended processes are left: $left"
     ours=$(cd "$U_TEMP" && ls -d Fendrake-Setup-run-*/"Fendrake Setup.exe" | sed 's#/[^/]*$##')
     [ "$(wc -l <<<"$ours")" -eq 1 ] || fail "not one folder with a copy: $ours"
