@@ -35,6 +35,14 @@ std::string unfinished_sentence(std::string_view version) {
 
 } // namespace
 
+bool is_carried_version(std::string_view version) {
+    // "2.9.0.0" is the carried version with a build number; "2.9.05" is not.
+    const std::size_t n = names::carried_version.size();
+    return version == names::carried_version ||
+           (version.size() > n + 1 && version.starts_with(names::carried_version) &&
+            version[n] == '.');
+}
+
 PackageOutcome follow_package(const WaitForExit& wait_for_exit,
                               const std::function<double()>& estimate, ProgressReporter& reporter) {
     double shown = 0;
@@ -132,7 +140,7 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package) {
 
     const std::string version =
         platform::exists(executable) ? read_product_version(executable) : std::string();
-    if (finished.exit_code != 0 || !version.starts_with(names::carried_version))
+    if (finished.exit_code != 0 || !is_carried_version(version))
         return fail(unfinished_sentence(version));
 
     remove_legacy_copy(folder);

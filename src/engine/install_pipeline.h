@@ -37,6 +37,10 @@ InstallResult run_install(ProgressReporter& reporter);
 
 // --- Steps of the pipeline, exposed for their tests ----------------------
 
+// True when an installed product version is the carried one, exactly or
+// followed by "." and more.
+bool is_carried_version(std::string_view version);
+
 inline constexpr std::chrono::milliseconds package_poll_interval{250};
 
 // Waits up to a time-out for the package; its exit code once it has exited.

@@ -12,9 +12,15 @@ namespace entry {
 int program_main(int argc, platform::NativeChar** argv) {
     platform::prepare_process();
     const auto args = platform::command_line(argc, argv);
+    const bool unattended = wants_unattended(args);
+    // Before the relaunch hands over and this process exits: a caller that
+    // waits for that exit must never read an earlier run's line as this one's.
+    if (unattended)
+        remove_earlier_result();
+    remove_ended_relaunch_folders();
     if (relaunch_if_named_like_product(args))
         return 0;
-    if (wants_unattended(args))
+    if (unattended)
         return run_unattended();
     if (auto windowed = run_windowed(); !windowed) {
         // A GUI program's standard error usually goes nowhere; it is the one

@@ -27,14 +27,26 @@ bool relaunch_if_named_like_product(const std::vector<platform::NativeString>& a
     const auto temp = platform::temp_folder();
     if (!temp)
         return false;
+    // The copy runs only from a folder made empty just now: whatever an
+    // earlier process of the same id left there (or anyone put there) would
+    // lie beside the running copy. A leftover that cannot go, such as the
+    // folder of a copy that still runs, means running in place.
     const auto folder =
         *temp / (names::relaunch_folder_prefix() + std::to_string(platform::process_id()));
-    const auto copy = folder / names::setup_executable();
-    if (!platform::create_folders(folder) || !platform::copy_file_replacing(*own, copy))
+    if (!platform::delete_tree(folder) || !platform::create_new_folder(folder))
         return false;
+    const auto copy = folder / names::setup_executable();
     const std::vector<platform::NativeString> rest(args.empty() ? args.end() : args.begin() + 1,
                                                    args.end());
-    return platform::start_detached(copy, rest);
+    if (platform::copy_file_replacing(*own, copy) && platform::start_detached(copy, rest))
+        return true;
+    platform::delete_tree(folder);
+    return false;
+}
+
+void remove_ended_relaunch_folders() {
+    if (const auto temp = platform::temp_folder())
+        platform::remove_folders_of_ended_processes(*temp, names::relaunch_folder_prefix());
 }
 
 } // namespace entry

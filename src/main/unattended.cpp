@@ -4,6 +4,16 @@
 
 namespace entry {
 
+void remove_earlier_result() {
+    const auto temp = platform::temp_folder();
+    if (!temp)
+        return;
+    // A file that a reader holds open may not go; emptied, it says nothing.
+    const auto file = *temp / names::result_file();
+    if (!platform::delete_file(file) && platform::exists(file))
+        platform::write_file(file, {});
+}
+
 int run_unattended() {
     engine::SilentReporter silent;
     const auto outcome = engine::run_install(silent);

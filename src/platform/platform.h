@@ -109,6 +109,35 @@ bool delete_file(const fs::path& path);
 // nothing is left at the path (also when nothing was there).
 bool delete_tree(const fs::path& folder);
 
+// Creates one folder that is not there yet (only for this user on POSIX);
+// false when anything is at the name or it cannot be made.
+bool create_new_folder(const fs::path& folder);
+
+// Folders named for a process: the prefix, then its id in decimal, then
+// nothing or "-" and more. The id, or nothing when the name is not such.
+inline std::optional<std::uint32_t> process_id_in_folder_name(std::string_view name,
+                                                              std::string_view prefix) {
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    name.remove_prefix(prefix.size());
+    std::uint64_t id = 0;
+    std::size_t digits = 0;
+    for (; digits < name.size() && name[digits] >= '0' && name[digits] <= '9'; ++digits) {
+        id = id * 10 + std::uint64_t(name[digits] - '0');
+        if (id > 0xFFFFFFFFu)
+            return std::nullopt;
+    }
+    if (digits == 0 || (digits < name.size() && name[digits] != '-'))
+        return std::nullopt;
+    return std::uint32_t(id);
+}
+
+// Deletes the folders in `parent` named for a process that has ended, as
+// delete_tree does. Never this process's folder or the one it runs from,
+// never one whose process runs or cannot be asked about, never a link, and
+// on POSIX only this user's.
+void remove_folders_of_ended_processes(const fs::path& parent, std::string_view prefix);
+
 // Sum of the sizes of all files under a folder. Links and junctions count
 // their own size and are not followed; a folder that cannot be listed counts
 // 0 and an entry that cannot be read is skipped. The folder itself is listed

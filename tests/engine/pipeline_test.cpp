@@ -172,6 +172,10 @@ TEST(Pipeline, TheOutcomeFollowsExitCodeAndVersion) {
         {"0", "2.9.0.0", ""},
         {"0", "2.9.0", ""},
         {"0", "2.9", unfinished + " (you still have 2.9)" + retry},
+        // Another version that merely begins with the carried one's text.
+        {"0", "2.9.05", unfinished + " (you still have 2.9.05)" + retry},
+        {"0", "2.9.0x", unfinished + " (you still have 2.9.0x)" + retry},
+        {"0", "2.9.0.", unfinished + " (you still have 2.9.0.)" + retry},
         {"0", "2.8.4", unfinished + " (you still have 2.8.4)" + retry},
         {"2", nullptr, unfinished + retry},
         {"1", "2.9.0.0", unfinished + " (you still have 2.9.0.0)" + retry},

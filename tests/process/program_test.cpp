@@ -182,6 +182,24 @@ TEST(Program, AProductNamedFileRelaunchesFromACopyWithTheSameArguments) {
     }
 }
 
+TEST(Program, AnEarlierResultIsGoneBeforeTheRelaunchingProcessExits) {
+    User user;
+    write_file(user.result_file(), "ok C:\\from\\an\\earlier\\run");
+    user.set("FENDRAKE_PACKAGE_EXIT", "2");
+    user.set("FENDRAKE_PACKAGE_NO_EXE", "1");
+    const Finished first = user.run(user.program("Fendrake Tweaks.exe"), {"--auto"});
+    EXPECT_EQ(first.exit_code, 0);
+    if (fs::exists(user.result_file())) {
+        // The copy was quick: then it is this run's line.
+        EXPECT_TRUE(read_file(user.result_file()).starts_with("error "));
+    }
+    ASSERT_TRUE(wait_for_file(user.result_file()));
+    // The copy replaces the file atomically: once there, it is the whole line.
+    EXPECT_EQ(read_file(user.result_file()),
+              "error Fendrake didn\u2019t finish installing. Close Fendrake if it\u2019s open, "
+              "then try again.");
+}
+
 TEST(Program, OtherNamesRunInPlace) {
     for (const char* name :
          {"Fendrake Tweaks (1).exe", "Fendrake Tweaks.exe.exe", "FendrakeTweaks.exe"}) {

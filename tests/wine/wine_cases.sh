@@ -5,9 +5,11 @@
 # powershell.exe and tasklist.exe are the Win32 stand-ins, against the demo
 # NSIS package the program carries. CTest runs the cases one at a time.
 # Settings from CTest's environment: WINE, WINEPREFIX, WORK, SETUP,
-# PRODUCT_EXE, PACKAGE, KEY, VERSION, HOLD_FILE, WITH_ENV, PROBE.
+# PRODUCT_EXE, PACKAGE, KEY, VERSION, HOLD_FILE, WITH_ENV, PROBE, MARKER_DLL,
+# MARKER_CONTROL.
 set -euo pipefail
-for v in WINE WINEPREFIX WORK SETUP PRODUCT_EXE PACKAGE KEY VERSION HOLD_FILE WITH_ENV PROBE; do
+for v in WINE WINEPREFIX WORK SETUP PRODUCT_EXE PACKAGE KEY VERSION HOLD_FILE WITH_ENV PROBE \
+    MARKER_DLL MARKER_CONTROL; do
     [ -n "${!v:-}" ] || {
         echo "$v is not set" >&2
         exit 2
@@ -23,6 +25,8 @@ NOT_READY="Couldn’t get the installer ready. Check there’s free space on you
 
 # shellcheck source=checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+# shellcheck source=planted_dlls.sh
+source "$(dirname "${BASH_SOURCE[0]}")/planted_dlls.sh"
 win_env() { wine_ cmd /c echo "%$1%" | tr -d '\r'; }
 win_path() { wine_ winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 now_ms() { date +%s%3N; }
@@ -259,6 +263,108 @@ case_relaunch() {
         fail "the setup's copy named like the product ended up installed"
 }
 
+case_relaunch_folders() {
+    reset
+    rm -rf "$U_TEMP"/Fendrake-Setup-run-*
+    # Leftovers of every process id this run may get: each with a stray file
+    # and a marker DLL, where the copy would find them beside itself.
+    mkdir -p "$U_TEMP"/Fendrake-Setup-run-{4..8192..4}
+    local folder
+    for folder in "$U_TEMP"/Fendrake-Setup-run-*; do
+        : >"$folder/stray.txt"
+        ln "$MARKER_DLL" "$folder/dwmapi.dll"
+    done
+    # A live process's folder stays whatever it holds.
+    wine_ "$HOLD_FILE" "$W_TEMP\\held.txt" 60000 >"$WORK/hold.out" &
+    local holder=$! waited=0
+    until grep -q held "$WORK/hold.out" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 300 ] || fail "the holder did not start"
+    done
+    local live
+    live=$(wine_ tasklist /FI "IMAGENAME eq hold_file.exe" /FO CSV /NH | tr -d '\r' |
+        sed -n 's/^"hold_file.exe","\([0-9]*\)".*/\1/p' | head -n1)
+    [ -n "$live" ] || fail "no process id for the holder"
+    mkdir -p "$U_TEMP/Fendrake-Setup-run-$live"
+    : >"$U_TEMP/Fendrake-Setup-run-$live/stray.txt"
+
+    cp "$SETUP" "$WORK/run/$NAME.exe"
+    CODE=0
+    (cd "$WORK/run" && WINEDLLOVERRIDES=$(planted_overrides) wine_ "$W_RUN\\$NAME.exe" --auto) ||
+        CODE=$?
+    check_eq "first process's exit code" 0 "$CODE"
+    waited=0
+    until [ -f "$U_RESULT" ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
+    done
+    sleep 0.5
+    check_eq "copy's result" "ok $W_DEFAULT" "$(result)"
+    kill "$holder" 2>/dev/null || true
+    wine_ taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
+    wait "$holder" 2>/dev/null || true
+
+    # The live process's folder stays as it was; Wine's own processes (its
+    # services) live too and keep theirs. Every folder of a higher id, where
+    # no process lives, is gone; this run's folder holds the copy alone.
+    [ -f "$U_TEMP/Fendrake-Setup-run-$live/stray.txt" ] || fail "the live process's folder was touched"
+    local left ours
+    left=$(cd "$U_TEMP" && ls -d Fendrake-Setup-run-* | sed 's/^Fendrake-Setup-run-//' |
+        awk '$1 >= 2048' | tr '\n' ' ' | cut -c1-120)
+    [ -z "$left" ] || fail "run folders of ended processes are left: $left"
+    ours=$(cd "$U_TEMP" && ls -d Fendrake-Setup-run-*/"Fendrake Setup.exe" | sed 's#/[^/]*$##')
+    [ "$(wc -l <<<"$ours")" -eq 1 ] || fail "not one folder with a copy: $ours"
+    check_eq "this run's folder" "Fendrake Setup.exe" "$(cd "$U_TEMP/$ours" && ls -A)"
+    local id=${ours#Fendrake-Setup-run-}
+    [ "$id" -le 8192 ] && [ $((id % 4)) -eq 0 ] ||
+        fail "process id $id was not among the planted leftovers"
+    left=$ours
+    check_no_markers "$U_TEMP"
+
+    # The next start sweeps this run's folder too, its process having ended.
+    run_auto
+    [ ! -e "$U_TEMP/$left" ] || fail "the ended run's folder is still there after the next start"
+    rm -rf "$U_TEMP"/Fendrake-Setup-run-*
+}
+
+case_relaunch_earlier_result() {
+    reset
+    # An earlier run's success, and an install that fails: the package file
+    # is held open by another program.
+    printf 'ok C:\\from\\an\\earlier\\run' >"$U_RESULT"
+    local held="$W_TEMP\\Fendrake-Setup-$VERSION.exe"
+    wine_ "$HOLD_FILE" "$held" 60000 >"$WORK/hold.out" &
+    local holder=$! waited=0
+    until grep -q held "$WORK/hold.out" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -lt 300 ] || fail "the file could not be held"
+    done
+    cp "$SETUP" "$WORK/run/$NAME.exe"
+    CODE=0
+    (cd "$WORK/run" && wine_ "$W_RUN\\$NAME.exe" --auto) || CODE=$?
+    # What a caller that waits for the exit and then reads the file sees.
+    local seen
+    seen=$(result)
+    check_eq "first process's exit code" 0 "$CODE"
+    [ "$seen" = "<no result file>" ] || [ "$seen" = "error $NOT_READY" ] ||
+        fail "after the first process's exit the result file holds [$seen]"
+    waited=0
+    until [ -f "$U_RESULT" ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
+    done
+    sleep 0.5
+    kill "$holder" 2>/dev/null || true
+    wine_ taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
+    wait "$holder" 2>/dev/null || true
+    check_eq "copy's result" "error $NOT_READY" "$(result)"
+    rm -f "$U_TEMP/Fendrake-Setup-$VERSION.exe"
+}
+
 case_planted_tools() {
     reset
     # Copies of a program that notes every run, where a search by bare name
@@ -275,6 +381,21 @@ case_planted_tools() {
     local ran
     ran=$(find "$WORK/run" -name '*.exe.args')
     [ -z "$ran" ] || fail "a planted program ran: $ran"
+}
+
+case_planted_dlls() {
+    reset
+    mkdir -p "$WORK/run/control" "$WORK/run/cwd"
+    check_control "$MARKER_DLL" "$MARKER_CONTROL" "$WORK/run/control"
+    # Beside the program and in the current folder, as in a Downloads folder
+    # opened from a browser.
+    plant_markers "$MARKER_DLL" "$WORK/run" "$WORK/run/cwd"
+    CODE=0
+    (cd "$WORK/run/cwd" && WINEDLLOVERRIDES=$(planted_overrides) \
+        wine_ "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
+    check_eq "exit code" 0 "$CODE"
+    check_eq "result" "ok $W_DEFAULT" "$(result)"
+    check_no_markers "$WORK/run"
 }
 
 case_localappdata_unset() {

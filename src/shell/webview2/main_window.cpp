@@ -6,6 +6,7 @@
 // turned away here.
 #include "shell/webview2/main_window.h"
 
+#include "platform/win32/system_library.h"
 #include "shell/window_config.h"
 
 #include <dwmapi.h>
@@ -19,14 +20,7 @@ constexpr wchar_t class_name[] = L"FendrakeSetupMain";
 constexpr int icon_resource = 32512;
 constexpr DWORD window_style = WS_POPUP | WS_THICKFRAME | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-template <typename Function> Function system_function(const wchar_t* dll, const char* name) {
-    HMODULE module = GetModuleHandleW(dll);
-    if (!module)
-        module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return module
-               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-               : nullptr;
-}
+using platform::win32::system_function;
 
 UINT monitor_dpi(HMONITOR monitor) {
     using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
@@ -159,7 +153,9 @@ HWND create_main_window(WindowEvents* events) {
     if (!window)
         return nullptr;
     const MARGINS shadow{0, 0, 1, 0};
-    DwmExtendFrameIntoClientArea(window, &shadow); // no compositor, no shadow: fine
+    using ExtendFrame = decltype(&DwmExtendFrameIntoClientArea);
+    if (auto extend = system_function<ExtendFrame>(L"dwmapi.dll", "DwmExtendFrameIntoClientArea"))
+        extend(window, &shadow); // no compositor, no shadow: fine
     // Apply the WM_NCCALCSIZE answer to the window as created.
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -7,7 +7,6 @@ set(webview2_dir ${shell_dir}/webview2)
 
 add_library(fendrake_win32_window STATIC ${webview2_dir}/main_window.cpp)
 target_include_directories(fendrake_win32_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(fendrake_win32_window PUBLIC dwmapi)
 
 set(FENDRAKE_WEBVIEW2_LOADER_DLL ${FENDRAKE_WEBVIEW2_LIB}/WebView2Loader.dll)
 configure_file(${webview2_dir}/loader_bytes.S.in webview2_loader_bytes.S @ONLY)
@@ -27,4 +26,4 @@ target_include_directories(fendrake_shell SYSTEM PRIVATE ${webview2_dir}/include
 target_link_libraries(fendrake_shell
   PUBLIC fendrake_text fendrake_platform nlohmann_json::nlohmann_json fendrake_brotlidec
          Threads::Threads
-  PRIVATE fendrake_win32_window fendrake_webview2_requests ole32 uuid shlwapi shell32 comctl32 bcrypt user32)
+  PRIVATE fendrake_win32_window fendrake_webview2_requests ole32 uuid shlwapi shell32 user32)

@@ -2,17 +2,21 @@
 # The windowed program under Wine, which has no WebView2 runtime: the task
 # dialog "Error" shows the missing-runtime text with its link, Enter dismisses
 # it, the program ends with the failure status and its one line on standard
-# error, and it wrote nothing outside the temporary folder.
-#   missing_runtime.sh WINE SETUP_EXE DIALOG_READER_EXE FOLDER
+# error, and it wrote nothing outside the temporary folder. DLLs planted
+# beside it under the names of the system DLLs it loads are not loaded.
+#   missing_runtime.sh WINE SETUP_EXE DIALOG_READER_EXE FOLDER MARKER_DLL MARKER_CONTROL
 set -euo pipefail
-WINE=$1 SETUP=$2 READER=$3 FOLDER=$4
+WINE=$1 SETUP=$2 READER=$3 FOLDER=$4 MARKER_DLL=$5 MARKER_CONTROL=$6
 WINESERVER=$(dirname "$WINE")/wineserver
 [ -x "$WINESERVER" ] || WINESERVER=wineserver
 source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/../planted_dlls.sh"
 start_session "$FOLDER"
 
-mkdir -p "$FOLDER/cwd"
+mkdir -p "$FOLDER/cwd" "$FOLDER/control"
+check_control "$MARKER_DLL" "$MARKER_CONTROL" "$FOLDER/control"
 cp "$SETUP" "$FOLDER/cwd/Fendrake Setup.exe"
+plant_markers "$MARKER_DLL" "$FOLDER/cwd"
 cp "$READER" "$FOLDER/reader.exe"
 # What earlier runs left: the web view's folder of a process that has ended
 # goes; a folder whose name is not the program's stays.
@@ -23,10 +27,14 @@ echo planted >"$temp/Fendrake-Setup-webview-999990-00112233aabbccdd/WebView2Load
 touch "$FOLDER/before"
 sleep 1 # file times in whole seconds on some file systems
 
-(cd "$FOLDER/cwd" && exec "$WINE" "Fendrake Setup.exe" >"$FOLDER/stdout" 2>"$FOLDER/stderr") &
+(cd "$FOLDER/cwd" && WINEDLLOVERRIDES=$(planted_overrides) \
+  exec "$WINE" "Fendrake Setup.exe" >"$FOLDER/stdout" 2>"$FOLDER/stderr") &
 program=$!
 dialog=$(wait_for_window "Error" 60)
-[ -n "$dialog" ] || fail "no window titled Error appeared"
+if [ -z "$dialog" ]; then
+  check_no_markers "$FOLDER/cwd"
+  fail "no window titled Error appeared"
+fi
 import -window root "$FOLDER/dialog.png"
 "$WINE" "$FOLDER/reader.exe" Error | tr -d '\r' >"$FOLDER/dialog.txt"
 cat "$FOLDER/dialog.txt"
@@ -52,6 +60,8 @@ echo "$stderr"
 [[ "$stderr" == "Fendrake Setup couldn’t start: "* ]] || fail "standard error is not the start failure line"
 [ "$(wc -l <"$FOLDER/stderr")" -eq 1 ] || fail "more than one line on standard error"
 [ ! -s "$FOLDER/stdout" ] || fail "the program wrote to standard output"
+
+check_no_markers "$FOLDER/cwd"
 
 # Written since the start: only under the user's temporary folder (and the
 # prefix's own registry files, which are Wine's, not the program's).

@@ -38,8 +38,9 @@ stop_session() {
 # The X window id of the visible window whose name is exactly $1, waiting up
 # to $2 seconds; empty when there is none.
 wait_for_window() {
-  local name=$1 seconds=$2 id="" i
-  for i in $(seq 1 $((seconds * 20))); do
+  local name=$1 id="" deadline=$((SECONDS + $2))
+  # By the clock: each search itself takes a while on a loaded machine.
+  while [ $SECONDS -lt $deadline ]; do
     id=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && break
     sleep 0.05
