@@ -1,20 +1,14 @@
 #include "main/relaunch.h"
 
 #include "engine/names.h"
+#include "text/text.h"
 
 #include <string>
 
 namespace entry {
 
 bool is_product_executable_name(std::string_view file_name) {
-    const std::string expected = names::product_executable();
-    if (file_name.size() != expected.size())
-        return false;
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (fold(file_name[i]) != fold(expected[i]))
-            return false;
-    return true;
+    return text::equal_ignoring_ascii_case(file_name, names::product_executable());
 }
 
 bool relaunch_if_named_like_product(const std::vector<platform::NativeString>& args) {
