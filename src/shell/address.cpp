@@ -15,6 +15,10 @@ bool is_scheme_char(char c) {
 
 } // namespace
 
+std::string not_opened(std::string_view reason) {
+    return "the address was not opened: " + std::string(reason);
+}
+
 bool opener_scheme(std::string_view scheme) {
     for (std::string_view allowed : {"http", "https", "mailto", "tel"})
         if (text::equal_ignoring_ascii_case(scheme, allowed))
@@ -23,9 +27,7 @@ bool opener_scheme(std::string_view scheme) {
 }
 
 std::expected<std::string, std::string> check_address(std::string_view address) {
-    const auto refuse = [](std::string why) {
-        return std::unexpected("the address was not opened: " + why);
-    };
+    const auto refuse = [](std::string_view why) { return std::unexpected(not_opened(why)); };
     if (address.empty())
         return refuse("it is empty");
     if (address.size() > longest_address)
@@ -45,7 +47,7 @@ std::expected<std::string, std::string> check_address(std::string_view address) 
         if (!is_scheme_char(c))
             return refuse("it is not an absolute address");
     if (!opener_scheme(scheme))
-        return refuse("only http, https, mailto and tel addresses are opened");
+        return refuse(scheme_not_opened);
 
     const std::string_view rest = address.substr(colon + 1);
     if (text::equal_ignoring_ascii_case(scheme, "http") ||

@@ -120,6 +120,16 @@ void run_dispatched() {
         work();
 }
 
+void open_new_window_address(std::string_view address) {
+    auto checked = check_address(address);
+    if (!checked)
+        return;
+    dispatch([address = std::move(*checked)] {
+        if (attached)
+            (void)attached->window.open_address(address);
+    });
+}
+
 void receive(std::string_view text) {
     if (!attached)
         return;

@@ -36,6 +36,13 @@ void detach();
 // One message from the page, on the window's thread.
 void receive(std::string_view text);
 
+// A link or script of the page asked for a new window at `address`. No
+// window is ever opened: an address the opener allows (check_address) goes
+// to the backend's open_address from the window's queue, as if the page had
+// asked for it, and any other is dropped. The backend calls this from its
+// handler, which returns at once.
+void open_new_window_address(std::string_view address);
+
 // Runs the work dispatched so far, in order; the backend calls it on the
 // window's thread after `wake_window_thread`.
 void run_dispatched();

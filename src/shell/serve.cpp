@@ -1,6 +1,7 @@
 #include "shell/serve.h"
 
 #include "shell/assets.h"
+#include "shell/origin.h"
 #include "shell/policy.h"
 
 #include <brotli/decode.h>
@@ -52,6 +53,11 @@ Response serve(std::string_view path) {
     if (!nonce)
         return plain(500, "no random bytes for the page's nonce");
     return serve_with_nonce(path, *nonce);
+}
+
+Response serve_address(std::string_view origin, std::string_view address) {
+    const auto path = asset_path(origin, address);
+    return path ? serve(*path) : plain(404, "not found");
 }
 
 } // namespace shell

@@ -22,4 +22,9 @@ Response serve_with_nonce(std::string_view path, std::string_view nonce);
 // gives no random bytes.
 Response serve(std::string_view path);
 
+// The answer to the web view's request for `address`: what `serve` gives for
+// the asset the address names on `origin` (origin.h), and a 404 for any other
+// address, on the origin or not.
+Response serve_address(std::string_view origin, std::string_view address);
+
 } // namespace shell

@@ -13,15 +13,21 @@ file(READ ${shell_dir}/shell.js FENDRAKE_SHELL_JS)
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/shell_generated/shell_js.inc
   CONTENT "R\"SHELLJS(@FENDRAKE_SHELL_JS@)SHELLJS\"\n" @ONLY)
 
+# The rules for the web view's addresses and the headers of the shell's
+# answers: pure, so the unit tiers test them on every build.
+add_library(fendrake_shell_rules STATIC ${shell_dir}/origin.cpp ${shell_dir}/response_headers.cpp)
+target_include_directories(fendrake_shell_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(fendrake_shell_rules PUBLIC fendrake_text)
+
 set(FENDRAKE_SHELL_CORE_SOURCES
   ${shell_dir}/access.cpp ${shell_dir}/address.cpp ${shell_dir}/core.cpp
   ${shell_dir}/messages.cpp ${shell_dir}/page_script.cpp ${shell_dir}/policy.cpp
   ${shell_dir}/serve.cpp)
 
-# The WebView2 backend's pure part (origin, asset paths, header text): built
-# on every platform so that the unit tier tests it everywhere.
+# The WebView2 backend's pure part (its header text): built on every platform
+# so that the unit tier tests it everywhere.
 add_library(fendrake_webview2_requests STATIC ${shell_dir}/webview2/requests.cpp)
-target_include_directories(fendrake_webview2_requests PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(fendrake_webview2_requests PUBLIC fendrake_shell_rules)
 
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
@@ -40,7 +46,7 @@ if(NOT WIN32)
     ${CMAKE_CURRENT_BINARY_DIR}/icon_bytes.S)
   target_include_directories(fendrake_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
     PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/shell_generated)
-  target_link_libraries(fendrake_shell PUBLIC fendrake_text nlohmann_json::nlohmann_json
+  target_link_libraries(fendrake_shell PUBLIC fendrake_shell_rules fendrake_text nlohmann_json::nlohmann_json
     PkgConfig::BROTLIDEC Threads::Threads PRIVATE PkgConfig::WEBKITGTK)
 else()
   include(${shell_dir}/webview2/webview2.cmake)

@@ -15,10 +15,9 @@ inline constexpr std::uint8_t background_red = 0x08;
 inline constexpr std::uint8_t background_green = 0x0c;
 inline constexpr std::uint8_t background_blue = 0x13;
 
-// The page is served from the program's own scheme; navigation never leaves
-// this origin.
-inline constexpr std::string_view scheme = "fendrake";
-inline constexpr std::string_view origin = "fendrake://app";
+// The page's own origin, named once. Each backend spells it the way its web
+// view can serve it (origin.h); navigation never leaves it.
+inline constexpr std::string_view site = "fendrake";
 inline constexpr std::string_view start_path = "/index.html";
 
 } // namespace shell::window_config

@@ -208,6 +208,16 @@ TEST(ShellCore, AnswersRequestsAndDeliversEventsInOrder) {
     EXPECT_EQ(fake.shown, 1);
     EXPECT_EQ(fake.opened, std::vector<std::string>{"https://x.test/"});
 
+    // A new window's address is opened from the queue when the opener allows
+    // it, and dropped otherwise; no answer goes to the page.
+    fake.opened.clear();
+    shell::core::open_new_window_address("file:///etc/passwd");
+    shell::core::open_new_window_address("https://x.test/terms");
+    EXPECT_TRUE(fake.opened.empty()) << "not inside the web view's handler";
+    shell::core::run_dispatched();
+    EXPECT_EQ(fake.opened, std::vector<std::string>{"https://x.test/terms"});
+    EXPECT_EQ(fake.scripts.size(), 6u);
+
     // A worker floods events while this thread, standing in for the window's,
     // drains the queue: every event arrives once, in order, then the answer.
     fake.scripts.clear();

@@ -9,6 +9,7 @@
 // no other colour.
 #include "shell/core.h"
 #include "shell/gtk/parts.h"
+#include "shell/origin.h"
 #include "shell/page_script.h"
 #include "shell/window_config.h"
 
@@ -37,11 +38,13 @@ struct State {
 
 State state;
 
-const std::string page_address =
-    std::string(window_config::origin) + std::string(window_config::start_path);
+// The page is served from a scheme of the program's own.
+const std::string origin = own_scheme_origin();
+const std::string scheme = std::string(window_config::site);
+const std::string page_address = origin + std::string(window_config::start_path);
 
 bool is_own_page(const char* uri) {
-    return uri && std::string_view(uri).starts_with(std::string(window_config::origin) + "/");
+    return uri && is_own_address(origin, uri);
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
@@ -71,7 +74,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        // Links that would open a window go through the address opener.
+        // Never a new window: the address goes through the address opener.
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        if (const char* uri =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))
+            core::open_new_window_address(uri);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -140,13 +148,11 @@ void run_script(const std::string& script) {
 
 WebKitWebView* make_web_view() {
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    webkit_web_context_register_uri_scheme(context, std::string(window_config::scheme).c_str(),
-                                           gtk_serve_request, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), gtk_serve_request, nullptr,
+                                           nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(
-        security, std::string(window_config::scheme).c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(
-        security, std::string(window_config::scheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-received::shell", G_CALLBACK(on_message), nullptr);

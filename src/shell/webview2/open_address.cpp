@@ -13,10 +13,9 @@ std::expected<void, std::string> open_address(const std::string& address) {
     wchar_t scheme[32];
     DWORD length = 32;
     if (FAILED(UrlGetPartW(text.c_str(), scheme, &length, URL_PART_SCHEME, 0)))
-        return std::unexpected(std::string("the address was not opened: it is not an address"));
+        return std::unexpected(not_opened(not_an_address));
     if (!opener_scheme(narrow(scheme)))
-        return std::unexpected(std::string(
-            "the address was not opened: only http, https, mailto and tel addresses are opened"));
+        return std::unexpected(not_opened(scheme_not_opened));
     SHELLEXECUTEINFOW run{};
     run.cbSize = sizeof run;
     run.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -24,8 +23,7 @@ std::expected<void, std::string> open_address(const std::string& address) {
     run.lpFile = text.c_str();
     run.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&run))
-        return std::unexpected(
-            std::string("the address was not opened: the system has no program for it"));
+        return std::unexpected(not_opened("the system has no program for it"));
     return {};
 }
 

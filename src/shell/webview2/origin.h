@@ -1,15 +1,23 @@
-// Where the WebView2 backend serves the page from: a virtual https host under
-// the reserved .example domain, answered from the asset table and never
-// looked up on a network.
+// Where the WebView2 backend serves the page from: the origin as a virtual
+// https host (origin.h), answered from the asset table.
 #pragma once
 
-#include <string_view>
+#include "shell/origin.h"
+#include "shell/window_config.h"
+
+#include <string>
 
 namespace shell::webview2 {
 
-inline constexpr std::string_view origin = "https://fendrake.example";
+inline std::string origin() {
+    return virtual_host_origin();
+}
 // The filter that routes the origin's requests to the asset table.
-inline constexpr std::wstring_view request_filter = L"https://fendrake.example/*";
-inline constexpr std::wstring_view start_address = L"https://fendrake.example/index.html";
+inline std::string request_filter() {
+    return origin() + "/*";
+}
+inline std::string start_address() {
+    return origin() + std::string(window_config::start_path);
+}
 
 } // namespace shell::webview2

@@ -6,9 +6,9 @@
 // thread: environment, controller, injected script, then the navigation. A
 // step that fails ends the loop with the failure; the window is still hidden
 // then, so nothing has been shown.
-#include "shell/address.h"
 #include "shell/core.h"
 #include "shell/page_script.h"
+#include "shell/response_headers.h"
 #include "shell/serve.h"
 #include "shell/webview2/com.h"
 #include "shell/webview2/main_window.h"
@@ -124,9 +124,7 @@ HRESULT answer_request(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArg
         500, "text/plain; charset=utf-8", "the request could not be read", {}};
     Response response = unreadable;
     if (SUCCEEDED(args->get_Request(request.put())) && SUCCEEDED(request->get_Uri(&uri))) {
-        const auto path = asset_path(take(uri));
-        response =
-            path ? serve(*path) : Response{404, "text/plain; charset=utf-8", "not found", {}};
+        response = serve_address(origin(), take(uri));
     }
     if (!put_answer(args, response))
         put_answer(args, Response{500, "text/plain; charset=utf-8", {}, {}});
@@ -135,7 +133,7 @@ HRESULT answer_request(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArg
 
 HRESULT keep_navigation_home(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
     LPWSTR uri = nullptr;
-    if (FAILED(args->get_Uri(&uri)) || !is_own_address(take(uri)))
+    if (FAILED(args->get_Uri(&uri)) || !is_own_address(origin(), take(uri)))
         args->put_Cancel(TRUE);
     return S_OK;
 }
@@ -147,14 +145,14 @@ HRESULT refuse_new_window(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventAr
     args->put_Handled(TRUE); // never a popup; no window is opened at all
     LPWSTR uri = nullptr;
     if (SUCCEEDED(args->get_Uri(&uri)))
-        if (auto address = check_address(take(uri)))
-            dispatch([address = *address] { (void)open_address(address); });
+        core::open_new_window_address(take(uri));
     return S_OK;
 }
 
 HRESULT receive_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
     LPWSTR source = nullptr;
-    if (state.closing || FAILED(args->get_Source(&source)) || !is_own_address(take(source)))
+    if (state.closing || FAILED(args->get_Source(&source)) ||
+        !is_own_address(origin(), take(source)))
         return S_OK; // only the program's own page may speak to it
     LPWSTR message = nullptr;
     // Not text: refused like any unreadable message.
@@ -179,13 +177,13 @@ void navigate() {
     EventRegistrationToken token{};
     ICoreWebView2* view = state.view.get();
     // Requests of frames and workers too, where the runtime can tell them.
+    const std::wstring filter = wide(request_filter());
     if (Com<ICoreWebView2_22> kinds; state.view.query(IID_ICoreWebView2_22, kinds))
         kinds->AddWebResourceRequestedFilterWithRequestSourceKinds(
-            request_filter.data(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+            filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
             COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
     else
-        view->AddWebResourceRequestedFilter(request_filter.data(),
-                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+        view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     view->add_WebResourceRequested(
         handler<ICoreWebView2WebResourceRequestedEventHandler>(
             IID_ICoreWebView2WebResourceRequestedEventHandler, answer_request)
@@ -210,7 +208,7 @@ void navigate() {
                                 IID_ICoreWebView2ProcessFailedEventHandler, on_process_failed)
                                 .get(),
                             &token);
-    if (const HRESULT result = view->Navigate(start_address.data()); FAILED(result))
+    if (const HRESULT result = view->Navigate(wide(start_address()).c_str()); FAILED(result))
         fail(describe("the page could not be loaded", result));
 }
 

@@ -24,6 +24,6 @@ target_include_directories(fendrake_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 target_include_directories(fendrake_shell SYSTEM PRIVATE ${webview2_dir}/include
   ${FENDRAKE_WEBVIEW2_INCLUDE})
 target_link_libraries(fendrake_shell
-  PUBLIC fendrake_text fendrake_platform nlohmann_json::nlohmann_json fendrake_brotlidec
+  PUBLIC fendrake_shell_rules fendrake_text fendrake_platform nlohmann_json::nlohmann_json fendrake_brotlidec
          Threads::Threads
   PRIVATE fendrake_win32_window fendrake_webview2_requests ole32 uuid shlwapi shell32 user32)

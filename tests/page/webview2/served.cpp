@@ -11,6 +11,7 @@
 // address, the shared serving code, the header text and reason phrase.
 #include "shell/messages.h"
 #include "shell/page_script.h"
+#include "shell/response_headers.h"
 #include "shell/serve.h"
 #include "shell/webview2/origin.h"
 #include "shell/webview2/requests.h"
@@ -42,19 +43,16 @@ std::string base64(const std::string& bytes) {
 
 // The request filter catches the origin's addresses, as the backend sets it.
 bool caught(const std::string& address) {
-    return address.starts_with(std::string(shell::webview2::origin) + "/");
+    return address.starts_with(shell::webview2::origin() + "/");
 }
 
 nlohmann::json serve(const std::string& address) {
     if (!caught(address))
         return {{"caught", false}};
-    const auto path = shell::webview2::asset_path(address);
-    const shell::Response response =
-        path ? shell::serve(*path)
-             : shell::Response{404, "text/plain; charset=utf-8", "not found", {}};
+    const shell::Response response = shell::serve_address(shell::webview2::origin(), address);
     return {{"caught", true},
             {"status", response.status},
-            {"reason", std::string(shell::webview2::reason_phrase(response.status))},
+            {"reason", std::string(shell::reason_phrase(response.status))},
             {"headers", shell::webview2::header_text(response)},
             {"body", base64(response.body)}};
 }
