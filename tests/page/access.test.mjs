@@ -278,6 +278,26 @@ describe("keyboard alone", () => {
     }
   });
 
+  it("the window losing the focus and getting it back draws no ring on the gold button", async () => {
+    const s = await at("start");
+    try {
+      const ringAfter = (windowFocused) =>
+        s.page.evaluate((windowFocused) => {
+          const go = document.getElementById("go");
+          const real = document.hasFocus;
+          document.hasFocus = () => windowFocused;
+          go.blur();
+          document.hasFocus = real;
+          go.focus();
+          return go.matches(":focus-visible") ? getComputedStyle(go).outlineStyle : "none";
+        }, windowFocused);
+      assert.equal(await ringAfter(false), "none", "another window took the focus for a moment");
+      assert.equal(await ringAfter(true), "solid", "the focus moved on within the page");
+    } finally {
+      await s.close();
+    }
+  });
+
   it("a mouse user sees no focus ring on the steps the script focuses", async () => {
     for (const step of ["busy", "done", "error"]) {
       const s = await at(step);
