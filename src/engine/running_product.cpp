@@ -78,10 +78,20 @@ bool tasklist_shows_other_process(std::string_view output, std::uint32_t own_pid
     return false;
 }
 
+std::vector<std::string> tasklist_arguments(const std::optional<std::string>& user) {
+    std::vector<std::string> args{"/FI", "IMAGENAME eq " + names::product_executable()};
+    if (user) {
+        args.push_back("/FI");
+        args.push_back("USERNAME eq " + *user);
+    }
+    for (const char* rest : {"/FO", "CSV", "/NH"})
+        args.emplace_back(rest);
+    return args;
+}
+
 bool is_product_running() {
-    const auto out = platform::run_tool(
-        platform::Tool::tasklist,
-        {"/FI", "IMAGENAME eq " + names::product_executable(), "/FO", "CSV", "/NH"});
+    const auto out = platform::run_tool(platform::Tool::tasklist,
+                                        tasklist_arguments(platform::current_user_name()));
     if (!out)
         return false;
     return tasklist_shows_other_process(text::utf8_lossy(*out), platform::process_id());

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -14,8 +16,15 @@ namespace engine {
 // other than `own_pid`.
 bool tasklist_shows_other_process(std::string_view output, std::uint32_t own_pid);
 
-// Asks tasklist whether the product runs in a process other than this one.
-// A tasklist that cannot start counts as "not running".
+// tasklist's arguments: the product's image name, and the given user when
+// known, so that another signed-in user's product (a different install
+// folder, deaf to this user's quit signal) is not waited for. The same user in
+// another session still counts. Without a user name, every user's product
+// counts, as a check that errs towards waiting.
+std::vector<std::string> tasklist_arguments(const std::optional<std::string>& user);
+
+// Asks tasklist whether the product runs, for this user, in a process other
+// than this one. A tasklist that cannot start counts as "not running".
 bool is_product_running();
 
 // %APPDATA%\Fendrake Tweaks\quit-for-update: the product quits when it sees

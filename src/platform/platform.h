@@ -33,6 +33,12 @@ std::optional<fs::path> own_executable_path();
 
 std::uint32_t process_id();
 
+// The account this process runs as, in the form tasklist's USERNAME filter
+// takes: DOMAIN\user on Windows (from the process token), the effective
+// user's name on POSIX (its number when it has no name). Nothing when it
+// cannot be found.
+std::optional<std::string> current_user_name();
+
 // The value of an environment variable as a path; nothing when it is unset,
 // empty (Windows cannot hold an empty variable, so POSIX treats one as unset)
 // or, on Windows, not valid UTF-16.

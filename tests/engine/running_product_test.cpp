@@ -3,6 +3,7 @@
 #include "engine/names.h"
 #include "engine/running_product.h"
 #include "engine/sandbox.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,37 @@ TEST(RunningProduct, SeenOnlyWhileItRuns) {
     EXPECT_TRUE(is_product_running());
     const ScopedEnv no_tools("PATH", "/nonexistent"); // no tasklist: counts as not running
     EXPECT_FALSE(is_product_running());
+}
+
+TEST(RunningProduct, OnlyThisUsersProductCounts) {
+    // Another signed-in user's product runs from their own folder and never
+    // sees this user's quit signal: it must not be waited for.
+    Sandbox box;
+    const auto me = platform::current_user_name();
+    ASSERT_TRUE(me);
+    std::string shouted = *me; // the filter ignores case
+    for (char& c : shouted)
+        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    const struct {
+        std::string owner;
+        bool counted;
+    } cases[] = {
+        {"someone-else", false},
+        {*me + "x", false},
+        {"", false}, // an owner that cannot be read
+        {*me, true},
+        {shouted, true},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnv table("FENDRAKE_TASKLIST_PROCESSES",
+                              ("4321\t" + c.owner + "\tFendrake Tweaks.exe\n").c_str());
+        EXPECT_EQ(is_product_running(), c.counted) << c.owner;
+    }
+    const ScopedEnv table("FENDRAKE_TASKLIST_PROCESSES",
+                          "4321\tsomeone-else\tFendrake Tweaks.exe\n");
+    const auto start = steady_clock::now();
+    EXPECT_TRUE(close_running_product().has_value());
+    EXPECT_LT(steady_clock::now() - start, 5s); // not the 12 s wait
 }
 
 TEST(RunningProduct, CloseSucceedsAfterTheProductQuits) {

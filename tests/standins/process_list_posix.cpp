@@ -7,6 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
 
 namespace process_list {
 namespace {
@@ -52,6 +56,21 @@ bool same_session(const fs::path& folder) {
     return false;
 }
 
+// The owner's name, as the setup program names its own user (its number when
+// the account has no name); nothing when the process has gone.
+std::optional<std::string> owner(const fs::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return std::nullopt;
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name && *found->pw_name)
+        return std::string(found->pw_name);
+    return std::to_string(info.st_uid);
+}
+
 } // namespace
 
 std::vector<Process> processes() {
@@ -65,7 +84,7 @@ std::vector<Process> processes() {
             continue;
         std::string image = image_name(it->path());
         if (!image.empty() && same_session(it->path()))
-            list.push_back({pid, std::move(image)});
+            list.push_back({pid, std::move(image), owner(it->path())});
     }
     return list;
 }

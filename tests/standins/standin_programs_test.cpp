@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -125,6 +127,75 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(tasklist_product().find(line), std::string::npos);
     fs::remove_all(root);
+}
+
+std::pair<std::string, int> tasklist_for(const std::string& image, const std::string& user) {
+    return run(bin / "tasklist",
+               {"/FI", "IMAGENAME eq " + image, "/FI", "USERNAME eq " + user, "/FO", "CSV", "/NH"});
+}
+
+std::string listed(std::uint32_t pid) {
+    return "\",\"" + std::to_string(pid) + "\",";
+}
+
+TEST(StandinTasklist, UserFilterKeepsOnlyThatUsersProcesses) {
+    const ScopedEnv table("FENDRAKE_TASKLIST_PROCESSES",
+                          "101\tPC\\ann\tFendrake Tweaks.exe\n"
+                          "102\tPC\\bob\tFendrake Tweaks.exe\n"
+                          "103\t\tFendrake Tweaks.exe\n" // owner cannot be read
+                          "104\tPC\\ann\tother.exe\n"
+                          "105\tPC\\Ann Lee\tFendrake Tweaks.exe\n"
+                          "106\tann\tFendrake Tweaks.exe\n"); // no domain
+    const struct {
+        const char* user;
+        std::vector<std::uint32_t> pids;
+    } cases[] = {
+        {"PC\\ann", {101}},  {"pc\\ANN", {101}}, // case does not matter
+        {"ann", {101, 106}},                     // without a domain, the account part
+        {"PC\\bob", {102}},  {"PC\\Ann Lee", {105}}, {"OTHER\\ann", {}},
+        {"PC\\an", {}},      {"nobody", {}},
+    };
+    for (const auto& c : cases) {
+        const auto [out, status] = tasklist_for("Fendrake Tweaks.exe", c.user);
+        EXPECT_EQ(status, 0) << c.user;
+        for (const std::uint32_t pid : {101u, 102u, 103u, 104u, 105u, 106u}) {
+            const bool wanted = std::ranges::find(c.pids, pid) != c.pids.end();
+            EXPECT_EQ(out.find(listed(pid)) != std::string::npos, wanted) << c.user << " " << pid;
+        }
+        if (c.pids.empty()) {
+            EXPECT_TRUE(out.starts_with("INFO: No tasks")) << c.user;
+        }
+    }
+    // Without a user filter, every user's product is listed.
+    const std::string all = tasklist_product();
+    for (const std::uint32_t pid : {101u, 102u, 103u, 105u, 106u})
+        EXPECT_NE(all.find(listed(pid)), std::string::npos) << pid;
+}
+
+TEST(StandinTasklist, RealProcessesCarryTheirOwner) {
+    // This test program itself, under the name the setup program gives its user.
+    const passwd* entry = ::getpwuid(::geteuid());
+    const std::string me = entry ? entry->pw_name : std::to_string(::geteuid());
+    const std::string image = fs::read_symlink("/proc/self/exe").filename().string();
+    EXPECT_NE(tasklist_for(image, me).first.find(listed(::getpid())), std::string::npos);
+    EXPECT_EQ(tasklist_for(image, me + "x").first.find(listed(::getpid())), std::string::npos);
+}
+
+TEST(StandinTasklist, RejectsCommandLinesTheSetupProgramDoesNotGive) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"/FI", "USERNAME eq ann", "/FO", "CSV", "/NH"}, // no image name
+        {"/FI", "IMAGENAME eq a.exe", "/FI", "PID eq 5", "/FO", "CSV", "/NH"},
+        {"/FI", "IMAGENAME eq a.exe", "/FI", "USERNAME eq a", "/FI", "USERNAME eq b", "/FO", "CSV",
+         "/NH"},
+        {"/FI", "IMAGENAME eq a.exe", "/FO", "CSV"},
+        {"/FI", "IMAGENAME eq a.exe", "/FI"},
+    };
+    for (const auto& args : bad)
+        EXPECT_EQ(run(bin / "tasklist", args).second, 1) << args.size();
+    EXPECT_EQ(run(bin / "tasklist",
+                  {"/FI", "imagename EQ a.exe", "/FI", "username eq a", "/FO", "CSV", "/NH"})
+                  .second,
+              0);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 add_library(standin_common_win32 STATIC
   standin_common.cpp standin_io_win32.cpp win32_text.cpp encoded_command.cpp
   powershell_scripts.cpp file_registry.cpp registry_win32.cpp version_query_win32.cpp
-  process_list_win32.cpp)
+  process_list_win32.cpp process_table.cpp)
 target_include_directories(standin_common_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                            ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(standin_common_win32 PUBLIC UNICODE _UNICODE)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using engine::tasklist_arguments;
 using engine::tasklist_shows_other_process;
 
 TEST(Tasklist, ReadsTheCsvLines) {
@@ -39,4 +40,16 @@ TEST(Tasklist, ReadsTheCsvLines) {
 TEST(Tasklist, NonAsciiLettersAreNotCaseFolded) {
     // Only A-Z fold; U+0130 or a long s never equal an ASCII letter.
     EXPECT_FALSE(tasklist_shows_other_process("\"Fendrake Tweaks.\xC4\xB0xe\",\"1\"", 2));
+}
+
+TEST(Tasklist, ArgumentsFilterByUserWhenKnown) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(tasklist_arguments(std::nullopt),
+              (Args{"/FI", "IMAGENAME eq Fendrake Tweaks.exe", "/FO", "CSV", "/NH"}));
+    // The whole name is one argument, whatever it holds: spaces, quotes,
+    // backslashes, non-ASCII letters.
+    for (const std::string user : {"PC\\ann", "PC\\Ann \"Jo\" Zo\xC3\xAB\\", "1000"})
+        EXPECT_EQ(tasklist_arguments(user), (Args{"/FI", "IMAGENAME eq Fendrake Tweaks.exe", "/FI",
+                                                  "USERNAME eq " + user, "/FO", "CSV", "/NH"}))
+            << user;
 }

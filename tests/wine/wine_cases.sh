@@ -201,6 +201,21 @@ case_product_quits() {
     echo "update with the product running took $(($(now_ms) - start)) ms"
 }
 
+# Wine has one user, so the tasklist stand-in lists a table of processes in
+# place of its own: another user's product, and one whose owner cannot be read.
+case_other_users_product() {
+    reset
+    run_auto
+    check_eq "install" 0 "$CODE"
+    export FENDRAKE_TASKLIST_PROCESSES=$'4321\tOTHERPC\\ann\tFendrake Tweaks.exe\n4322\t\tFendrake Tweaks.exe\n'
+    run_auto
+    unset FENDRAKE_TASKLIST_PROCESSES
+    # Waiting for them would have ended in the "Fendrake is open" error.
+    check_eq "exit code" 0 "$CODE"
+    check_eq "result" "ok $W_DEFAULT" "$(result)"
+    [ ! -e "$U_APPDATA/$NAME/quit-for-update" ] || fail "another user's product was asked to quit"
+}
+
 case_product_ignores_signal() {
     reset
     run_auto

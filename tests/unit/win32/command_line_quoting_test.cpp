@@ -66,6 +66,7 @@ TEST(CommandLineQuoting, SystemSplitGivesTheArgumentsBack) {
         L"C:\\Program Files\\Fendrake Tweaks\\",
         L"-EncodedCommand",
         L"IMAGENAME eq Fendrake Tweaks.exe",
+        L"USERNAME eq PC\\Ann \"Jo\" Zo\u00eb\\",
         L"caf\u00e9 \u2019quoted\u2019 \U0001F600",
         L"'single' \u2026",
         L" ",
