@@ -240,31 +240,35 @@ TEST(Pipeline, LegacyRemovalNeverTouchesTheInstall) {
         bool legacy_removed;
         std::pair<fs::path, std::string> kept;
     } rows[] = {
-        {"a complete stale copy", {}, {}, true},
+        {"a complete stale copy", {}, {}, true, {}},
         {"an incomplete stale copy",
          {},
          [](const Sandbox& box) {
              fs::remove(box.legacy_folder() / "Uninstall Fendrake Tweaks.exe");
          },
-         false},
+         false,
+         {}},
         {"L spelled with ..",
          [](const Sandbox& box) {
              fs::create_directories(box.local_app_data / "Programs" / "Apps");
              return box.local_app_data / "Programs" / "Apps" / ".." / "Fendrake";
          },
          {},
-         false},
+         false,
+         {}},
         {"F inside L",
          [](const Sandbox& box) { return box.legacy_folder() / "Fendrake Tweaks"; },
          {},
-         false},
+         false,
+         {}},
         {"F a link to L",
          [](const Sandbox& box) {
              fs::create_directory_symlink(box.legacy_folder(), box.root / "linked");
              return box.root / "linked";
          },
          {},
-         false},
+         false,
+         {}},
         {"F a link elsewhere",
          [](const Sandbox& box) {
              fs::create_directories(box.root / "real");
@@ -272,7 +276,8 @@ TEST(Pipeline, LegacyRemovalNeverTouchesTheInstall) {
              return box.root / "via";
          },
          {},
-         true},
+         true,
+         {}},
         {"a link inside L",
          {},
          [](const Sandbox& box) {
