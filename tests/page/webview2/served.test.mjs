@@ -98,11 +98,17 @@ async function openPage(answers) {
     seen.messages.push(message);
     const command = message.op === "invoke" ? message.command : message.op;
     // After the binding call has returned, as the backend answers from its queue.
+    // The answer to `close` may find the page gone, as the test ends once it
+    // is asked for; that is the only failure let pass.
     setTimeout(async () => {
       if (command === "close") seen.closed = true;
       const answer = answers[command];
-      if (answer) await answer({ settle: (ok, value) => settle(message.id, ok, value), emit });
-      else await settle(message.id, true, "null");
+      try {
+        if (answer) await answer({ settle: (ok, value) => settle(message.id, ok, value), emit });
+        else await settle(message.id, true, "null");
+      } catch (e) {
+        if (!String(e).includes("has been closed")) seen.errors.push(String(e));
+      }
     });
   }
 
