@@ -7,6 +7,7 @@ import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { AxeBuilder } from "@axe-core/playwright";
 import { launch, openSetup } from "./support/harness.mjs";
+import { readPixels } from "./support/pixels.mjs";
 
 const ARTIFACTS = fileURLToPath(new URL("./artifacts/", import.meta.url));
 const SENTENCE = "Fendrake couldn’t be installed. Try again.";
@@ -363,38 +364,6 @@ function contrast(a, b) {
   return (hi + 0.05) / (lo + 0.05);
 }
 
-// Pixels of a PNG, read in a blank page of its own: the colour at each point,
-// and for each box the colours found inside it (deduplicated).
-async function readPixels(png, points, boxes) {
-  const context = await browser.newContext();
-  try {
-    const page = await context.newPage();
-    return await page.evaluate(
-      async ([data, pts, bxs]) => {
-        const img = new Image();
-        img.src = `data:image/png;base64,${data}`;
-        await img.decode();
-        const canvas = document.createElement("canvas");
-        canvas.width = img.naturalWidth;
-        canvas.height = img.naturalHeight;
-        const g = canvas.getContext("2d");
-        g.drawImage(img, 0, 0);
-        const at = ([x, y]) => [...g.getImageData(x, y, 1, 1).data.slice(0, 3)];
-        const inside = ({ x, y, width, height }) => {
-          const d = g.getImageData(x, y, width, height).data;
-          const seen = new Set();
-          for (let i = 0; i < d.length; i += 4) seen.add(`${d[i]},${d[i + 1]},${d[i + 2]}`);
-          return [...seen].map((c) => c.split(",").map(Number));
-        };
-        return { points: pts.map(at), boxes: bxs.map(inside) };
-      },
-      [png.toString("base64"), points, boxes]
-    );
-  } finally {
-    await context.close();
-  }
-}
-
 describe("contrast theme (forced colours)", () => {
   for (const step of Object.keys(STEPS)) {
     it(`${step}: every control and text stands out from the background`, async () => {
@@ -415,7 +384,7 @@ describe("contrast theme (forced colours)", () => {
         const canvas = await s.page.evaluate(() => getComputedStyle(document.body).backgroundColor);
         const background = canvas.match(/\d+/g).slice(0, 3).map(Number);
         const edges = targets.filter((t) => t.button).map((t) => [t.box.x + 1, t.box.y + t.box.height / 2]);
-        const shot = await readPixels(png, edges, targets.map((t) => t.box));
+        const shot = await readPixels(browser, png, edges, targets.map((t) => t.box));
         targets.forEach((t, i) => {
           const best = Math.max(...shot.boxes[i].map((c) => contrast(c, background)));
           assert.ok(best >= 4.5, `${step}: ${t.what} reaches only ${best.toFixed(2)}:1`);
@@ -428,6 +397,7 @@ describe("contrast theme (forced colours)", () => {
           const [fill, track] = await Promise.all(["#fill", "#track"].map((sel) => s.page.locator(sel).boundingBox()));
           const y = Math.round(track.y + track.height / 2);
           const bar = await readPixels(
+            browser,
             png,
             [
               [Math.round(fill.x + fill.width / 2), y],

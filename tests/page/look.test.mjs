@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { launch, openSetup } from "./support/harness.mjs";
+import { readPixels } from "./support/pixels.mjs";
 import { loadBundle } from "./support/server.mjs";
 
 const ARTIFACTS = fileURLToPath(new URL("./artifacts/", import.meta.url));
@@ -19,34 +20,6 @@ before(async () => {
   mkdirSync(ARTIFACTS, { recursive: true });
 });
 after(() => browser?.close());
-
-// Reads pixels of a PNG in a blank page of its own.
-async function pixels(png, points) {
-  const context = await browser.newContext();
-  try {
-    const page = await context.newPage();
-    return await page.evaluate(
-      async ([data, pts]) => {
-        const img = new Image();
-        img.src = `data:image/png;base64,${data}`;
-        await img.decode();
-        const canvas = document.createElement("canvas");
-        canvas.width = img.naturalWidth;
-        canvas.height = img.naturalHeight;
-        const g = canvas.getContext("2d");
-        g.drawImage(img, 0, 0);
-        return {
-          width: img.naturalWidth,
-          height: img.naturalHeight,
-          at: pts.map(([x, y]) => [...g.getImageData(x, y, 1, 1).data]),
-        };
-      },
-      [png.toString("base64"), points]
-    );
-  } finally {
-    await context.close();
-  }
-}
 
 const near = (actual, expected, tolerance, what) =>
   assert.ok(
@@ -65,13 +38,13 @@ async function shoot(s, name) {
     const r = b.getBoundingClientRect();
     return [Math.round(r.left + 10), Math.round(r.top + r.height / 2)];
   });
-  const shot = await pixels(png, [[3, 536], [756, 536], ...(button ? [button] : [])]);
+  const shot = await readPixels(browser, png, [[3, 536], [756, 536], ...(button ? [button] : [])]);
   assert.equal(shot.width, 760);
   assert.equal(shot.height, 540);
-  near(shot.at[0], [8, 12, 19], 3, `${name}: background, bottom left`);
-  near(shot.at[1], [8, 12, 19], 3, `${name}: background, bottom right`);
+  near(shot.points[0], [8, 12, 19], 3, `${name}: background, bottom left`);
+  near(shot.points[1], [8, 12, 19], 3, `${name}: background, bottom right`);
   // Half-way down the vertical gradient from #ffcb4f to #f2ac18.
-  if (button) near(shot.at[2], [248, 187, 51], 10, `${name}: gold button`);
+  if (button) near(shot.points[2], [248, 187, 51], 10, `${name}: gold button`);
   return Boolean(button);
 }
 
@@ -215,9 +188,9 @@ describe("the page's files", () => {
 
     const logo = readFileSync(new URL("ui/logo.png", ROOT));
     assert.deepEqual([logo.readUInt32BE(16), logo.readUInt32BE(20), logo[25]], [512, 512, 6]);
-    const alpha = await pixels(logo, [[2, 2], [256, 256]]);
-    assert.equal(alpha.at[0][3], 0, "transparent outside the round mark");
-    assert.equal(alpha.at[1][3], 255);
+    const alpha = await readPixels(browser, logo, [[2, 2], [256, 256]]);
+    assert.equal(alpha.points[0][3], 0, "transparent outside the round mark");
+    assert.equal(alpha.points[1][3], 255);
   });
 
   it("the icons come in 32, 128 and 16 to 256 px", () => {
