@@ -233,20 +233,42 @@ case_product_ignores_signal() {
     wait "$PRODUCT_RUNNER" 2>/dev/null || true
 }
 
-case_package_file_held() {
-    reset
-    local held="$W_TEMP\\Fendrake-Setup-$VERSION.exe"
-    wine_ "$HOLD_FILE" "$held" 60000 >"$WORK/hold.out" &
-    local holder=$! waited=0
+# hold_file WINDOWS_PATH: another program holds the file open, unshared,
+# until release_file; HOLDER is its shell job.
+hold_file() {
+    wine_ "$HOLD_FILE" "$1" 60000 >"$WORK/hold.out" &
+    HOLDER=$!
+    local waited=0
     until grep -q held "$WORK/hold.out" 2>/dev/null; do
         sleep 0.1
         waited=$((waited + 1))
         [ $waited -lt 300 ] || fail "the file could not be held"
     done
-    run_auto
-    kill "$holder" 2>/dev/null || true
+}
+
+# The relaunched copy writes the result file a moment after the first
+# process has ended.
+wait_for_result() {
+    local waited=0
+    until [ -f "$U_RESULT" ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
+    done
+    sleep 0.5
+}
+
+release_file() {
+    kill "$HOLDER" 2>/dev/null || true
     wine_ taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
-    wait "$holder" 2>/dev/null || true
+    wait "$HOLDER" 2>/dev/null || true
+}
+
+case_package_file_held() {
+    reset
+    hold_file "$W_TEMP\\Fendrake-Setup-$VERSION.exe"
+    run_auto
+    release_file
     check_eq "exit code" 1 "$CODE"
     check_eq "result" "error $NOT_READY" "$(result)"
     [ ! -e "$U_DEFAULT" ] || fail "an install folder was made"
@@ -265,13 +287,7 @@ case_relaunch() {
     took=$(($(now_ms) - start))
     check_eq "first process's exit code" 0 "$CODE"
     echo "the first process ended after $took ms"
-    local waited=0
-    until [ -f "$U_RESULT" ]; do
-        sleep 0.2
-        waited=$((waited + 1))
-        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
-    done
-    sleep 0.5
+    wait_for_result
     check_eq "copy's result" "ok $W_DEFAULT" "$(result)"
     ls -d "$U_TEMP"/Fendrake-Setup-run-*/"Fendrake Setup.exe" >/dev/null || fail "no relaunched copy"
     [ ! -e "$U_DEFAULT/$NAME.exe" ] || cmp -s "$U_DEFAULT/$NAME.exe" "$PRODUCT_EXE" ||
@@ -290,13 +306,7 @@ case_relaunch_folders() {
         ln "$MARKER_DLL" "$folder/dwmapi.dll"
     done
     # A live process's folder stays whatever it holds.
-    wine_ "$HOLD_FILE" "$W_TEMP\\held.txt" 60000 >"$WORK/hold.out" &
-    local holder=$! waited=0
-    until grep -q held "$WORK/hold.out" 2>/dev/null; do
-        sleep 0.1
-        waited=$((waited + 1))
-        [ $waited -lt 300 ] || fail "the holder did not start"
-    done
+    hold_file "$W_TEMP\\held.txt"
     local live
     live=$(wine_ tasklist /FI "IMAGENAME eq hold_file.exe" /FO CSV /NH | tr -d '\r' |
         sed -n 's/^"hold_file.exe","\([0-9]*\)".*/\1/p' | head -n1)
@@ -309,17 +319,9 @@ case_relaunch_folders() {
     (cd "$WORK/run" && WINEDLLOVERRIDES=$(planted_overrides) wine_ "$W_RUN\\$NAME.exe" --auto) ||
         CODE=$?
     check_eq "first process's exit code" 0 "$CODE"
-    waited=0
-    until [ -f "$U_RESULT" ]; do
-        sleep 0.2
-        waited=$((waited + 1))
-        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
-    done
-    sleep 0.5
+    wait_for_result
     check_eq "copy's result" "ok $W_DEFAULT" "$(result)"
-    kill "$holder" 2>/dev/null || true
-    wine_ taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
-    wait "$holder" 2>/dev/null || true
+    release_file
 
     # The live process's folder stays as it was; Wine's own processes (its
     # services) live too and keep theirs. Every folder of a higher id, where
@@ -349,14 +351,7 @@ case_relaunch_earlier_result() {
     # An earlier run's success, and an install that fails: the package file
     # is held open by another program.
     printf 'ok C:\\from\\an\\earlier\\run' >"$U_RESULT"
-    local held="$W_TEMP\\Fendrake-Setup-$VERSION.exe"
-    wine_ "$HOLD_FILE" "$held" 60000 >"$WORK/hold.out" &
-    local holder=$! waited=0
-    until grep -q held "$WORK/hold.out" 2>/dev/null; do
-        sleep 0.1
-        waited=$((waited + 1))
-        [ $waited -lt 300 ] || fail "the file could not be held"
-    done
+    hold_file "$W_TEMP\\Fendrake-Setup-$VERSION.exe"
     cp "$SETUP" "$WORK/run/$NAME.exe"
     CODE=0
     (cd "$WORK/run" && wine_ "$W_RUN\\$NAME.exe" --auto) || CODE=$?
@@ -366,16 +361,8 @@ case_relaunch_earlier_result() {
     check_eq "first process's exit code" 0 "$CODE"
     [ "$seen" = "<no result file>" ] || [ "$seen" = "error $NOT_READY" ] ||
         fail "after the first process's exit the result file holds [$seen]"
-    waited=0
-    until [ -f "$U_RESULT" ]; do
-        sleep 0.2
-        waited=$((waited + 1))
-        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
-    done
-    sleep 0.5
-    kill "$holder" 2>/dev/null || true
-    wine_ taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
-    wait "$holder" 2>/dev/null || true
+    wait_for_result
+    release_file
     check_eq "copy's result" "error $NOT_READY" "$(result)"
     rm -f "$U_TEMP/Fendrake-Setup-$VERSION.exe"
 }
