@@ -16,9 +16,9 @@
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3)
         return 2;
-    const std::filesystem::path source = argv[1], folder = argv[2];
+    const platform::Path source = argv[1], folder = argv[2];
     const int rounds = argc > 3 ? _wtoi(argv[3]) : 5;
-    std::ifstream in(source, std::ios::binary);
+    std::ifstream in(source.c_str(), std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     const auto span = std::as_bytes(std::span(bytes.data(), bytes.size()));
     using clock = std::chrono::steady_clock;

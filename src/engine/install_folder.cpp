@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-fs::path programs_folder() {
+platform::Path programs_folder() {
     if (const auto local = platform::env_path("LOCALAPPDATA"))
         return *local / platform::text_path("Programs");
     return platform::text_path("Programs");
@@ -56,11 +56,11 @@ Components components(const std::string& path) {
 
 } // namespace
 
-fs::path default_install_folder() {
+platform::Path default_install_folder() {
     return programs_folder() / platform::text_path(names::display_name);
 }
 
-fs::path legacy_install_folder() {
+platform::Path legacy_install_folder() {
     return programs_folder() / platform::text_path(names::legacy_folder_name());
 }
 
@@ -70,23 +70,23 @@ std::string lookup_script() {
            "SilentlyContinue).InstallLocation }";
 }
 
-std::string record_script(const fs::path& folder) {
+std::string record_script(const platform::Path& folder) {
     return uninstall_entry_search() +
            "; if ($uk) { $k = 'HKCU:\\Software\\' + $uk.PSChildName; if (-not (Test-Path $k)) { "
            "$null = New-Item -Path $k }; Set-ItemProperty -Path $k -Name InstallLocation -Value " +
            powershell_literal(platform::path_text(folder)) + " }";
 }
 
-std::string version_script(const fs::path& file) {
+std::string version_script(const platform::Path& file) {
     return "(Get-Item -LiteralPath " + powershell_literal(platform::path_text(file)) +
            ").VersionInfo.ProductVersion";
 }
 
-fs::path find_install_folder() {
+platform::Path find_install_folder() {
     const std::string found = run_powershell(lookup_script());
     if (found.empty())
         return default_install_folder();
-    const fs::path candidate = platform::text_path(found);
+    const platform::Path candidate = platform::text_path(found);
     if (!platform::exists(candidate / platform::text_path(names::product_executable())))
         return default_install_folder();
     if (same_path(candidate, legacy_install_folder()))
@@ -94,15 +94,15 @@ fs::path find_install_folder() {
     return candidate;
 }
 
-void record_install_location(const fs::path& folder) {
+void record_install_location(const platform::Path& folder) {
     run_powershell(record_script(folder));
 }
 
-std::string read_product_version(const fs::path& file) {
+std::string read_product_version(const platform::Path& file) {
     return run_powershell(version_script(file));
 }
 
-bool same_path(const fs::path& a, const fs::path& b) {
+bool same_path(const platform::Path& a, const platform::Path& b) {
     const Components ca = components(platform::path_text(a));
     const Components cb = components(platform::path_text(b));
     return ca.rooted == cb.rooted && ca.parts == cb.parts;

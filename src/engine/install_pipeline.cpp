@@ -60,7 +60,7 @@ PackageOutcome follow_package(const WaitForExit& wait_for_exit,
     return {*exit_code, shown};
 }
 
-bool is_or_lies_within(const fs::path& installed, const fs::path& legacy) {
+bool is_or_lies_within(const platform::Path& installed, const platform::Path& legacy) {
     // By identity, not by spelling: letter case, "..", short names, links
     // and junctions can all name the legacy folder. Where either cannot be
     // opened the answer is yes, so nothing is deleted on a doubt.
@@ -68,19 +68,19 @@ bool is_or_lies_within(const fs::path& installed, const fs::path& legacy) {
     const auto real = platform::final_path(installed);
     if (!legacy_id || !real)
         return true;
-    fs::path folder = *real;
+    platform::Path folder = *real;
     for (;;) {
         if (platform::file_identity(folder) == legacy_id)
             return true;
-        fs::path parent = folder.parent_path();
+        platform::Path parent = folder.parent();
         if (parent.empty() || parent == folder)
             return false;
         folder = std::move(parent);
     }
 }
 
-void remove_legacy_copy(const fs::path& installed) {
-    const fs::path legacy = legacy_install_folder();
+void remove_legacy_copy(const platform::Path& installed) {
+    const platform::Path legacy = legacy_install_folder();
     if (same_path(legacy, installed))
         return;
     if (!platform::exists(legacy / platform::text_path(names::product_executable())) ||
@@ -97,7 +97,7 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package) {
             return fail(closed.error());
     }
 
-    const fs::path folder = find_install_folder();
+    const platform::Path folder = find_install_folder();
     record_install_location(folder);
     reporter.report(0, names::stage_installing);
 
@@ -106,7 +106,8 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package) {
     const auto temp = platform::temp_folder();
     if (!temp)
         return fail(names::package_not_written);
-    const fs::path package_file = *temp / platform::text_path(names::temporary_package_file());
+    const platform::Path package_file =
+        *temp / platform::text_path(names::temporary_package_file());
     switch (platform::write_file(package_file, package.bytes)) {
     case platform::WriteResult::written:
         break;
@@ -118,7 +119,7 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package) {
         return fail(names::package_not_written);
     }
 
-    const fs::path executable = folder / platform::text_path(names::product_executable());
+    const platform::Path executable = folder / platform::text_path(names::product_executable());
     const bool update = platform::exists(executable);
     const double expected_size = expected_installed_size(package.expected_installed_size);
 

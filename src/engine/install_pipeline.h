@@ -4,10 +4,11 @@
 
 #include "engine/progress.h"
 
+#include "platform/path.h"
+
 #include <chrono>
 #include <cstddef>
 #include <expected>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -26,7 +27,7 @@ struct Package {
 // The package built into this program.
 Package embedded_package();
 
-using InstallResult = std::expected<std::filesystem::path, std::string>;
+using InstallResult = std::expected<platform::Path, std::string>;
 
 // Installs the given package; blocks for the whole install. Returns the
 // install folder, or the one sentence that tells the user what went wrong.
@@ -58,11 +59,11 @@ PackageOutcome follow_package(const WaitForExit& wait_for_exit,
 
 // True when the install folder is the legacy folder, or lies inside it, by
 // file identity; also when either cannot be opened.
-bool is_or_lies_within(const std::filesystem::path& installed, const std::filesystem::path& legacy);
+bool is_or_lies_within(const platform::Path& installed, const platform::Path& legacy);
 
 // Deletes the legacy folder when it holds a complete older copy and deleting
 // it cannot touch the folder just installed to. Links inside it are removed,
 // not followed.
-void remove_legacy_copy(const std::filesystem::path& installed);
+void remove_legacy_copy(const platform::Path& installed);
 
 } // namespace engine

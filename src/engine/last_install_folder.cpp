@@ -7,7 +7,7 @@ namespace {
 
 struct Slot {
     std::mutex lock;
-    std::optional<std::filesystem::path> folder;
+    std::optional<platform::Path> folder;
 };
 
 // Never destroyed: a worker thread may still store into it while the main
@@ -19,17 +19,17 @@ Slot& slot() {
 
 } // namespace
 
-void store_last_install_folder(const std::filesystem::path& folder) {
+void store_last_install_folder(const platform::Path& folder) {
     std::lock_guard guard(slot().lock);
     slot().folder = folder;
 }
 
-std::optional<std::filesystem::path> read_last_install_folder() {
+std::optional<platform::Path> read_last_install_folder() {
     std::lock_guard guard(slot().lock);
     return slot().folder;
 }
 
-std::filesystem::path last_install_folder_or(const std::function<std::filesystem::path()>& lookup) {
+platform::Path last_install_folder_or(const std::function<platform::Path()>& lookup) {
     std::lock_guard guard(slot().lock);
     return slot().folder ? *slot().folder : lookup();
 }

@@ -3,21 +3,22 @@
 // successful install, never cleared by the program.
 #pragma once
 
-#include <filesystem>
+#include "platform/path.h"
+
 #include <functional>
 #include <optional>
 
 namespace engine {
 
 // Replaces the slot's content with the folder.
-void store_last_install_folder(const std::filesystem::path& folder);
+void store_last_install_folder(const platform::Path& folder);
 
 // What the slot holds now.
-std::optional<std::filesystem::path> read_last_install_folder();
+std::optional<platform::Path> read_last_install_folder();
 
 // The slot's folder; when it is empty, what `lookup` answers, asked while
 // the lock is held so that an install finishing meanwhile waits for it.
-std::filesystem::path last_install_folder_or(const std::function<std::filesystem::path()>& lookup);
+platform::Path last_install_folder_or(const std::function<platform::Path()>& lookup);
 
 // Empties the slot. Only tests need this: the program never clears it.
 void forget_last_install_folder();

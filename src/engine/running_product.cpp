@@ -97,17 +97,17 @@ bool is_product_running() {
     return tasklist_shows_other_process(text::utf8_lossy(*out), platform::process_id());
 }
 
-std::filesystem::path quit_signal_path() {
+platform::Path quit_signal_path() {
     const auto app_data = platform::env_path("APPDATA");
-    const std::filesystem::path data_folder =
-        app_data ? *app_data / platform::text_path(names::display_name)
-                 : platform::text_path(names::display_name);
+    const platform::Path data_folder = app_data
+                                           ? *app_data / platform::text_path(names::display_name)
+                                           : platform::text_path(names::display_name);
     return data_folder / platform::text_path(names::quit_signal_file);
 }
 
 std::expected<void, std::string> close_running_product() {
     const auto signal = quit_signal_path();
-    platform::create_folders(signal.parent_path());
+    platform::create_folders(signal.parent());
     static constexpr char one = '1';
     platform::write_file(signal, std::as_bytes(std::span(&one, 1)));
 

@@ -1,9 +1,10 @@
 // Whether the product is running, and asking it to quit before an update.
 #pragma once
 
+#include "platform/path.h"
+
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ bool is_product_running();
 
 // %APPDATA%\Fendrake Tweaks\quit-for-update: the product quits when it sees
 // this file.
-std::filesystem::path quit_signal_path();
+platform::Path quit_signal_path();
 
 // Writes the quit signal and waits up to 12 s for the product to leave the
 // process list; on time-out removes the signal and fails with the sentence

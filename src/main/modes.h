@@ -24,7 +24,7 @@ void remove_earlier_result();
 int run_unattended();
 
 // The text of the result file for an install's outcome.
-std::string result_line(const std::expected<std::filesystem::path, std::string>& outcome);
+std::string result_line(const std::expected<platform::Path, std::string>& outcome);
 
 // Opens the setup window and runs its event loop until it closes; an error
 // when the application cannot be started.

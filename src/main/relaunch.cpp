@@ -13,9 +13,7 @@ bool is_product_executable_name(std::string_view file_name) {
 
 bool relaunch_if_named_like_product(const std::vector<platform::NativeString>& args) {
     const auto own = platform::own_executable_path();
-    if (!own || !own->has_filename())
-        return false;
-    if (!is_product_executable_name(platform::path_text(own->filename())))
+    if (!own || !is_product_executable_name(platform::path_text(own->file_name())))
         return false;
 
     const auto temp = platform::temp_folder();
@@ -25,11 +23,11 @@ bool relaunch_if_named_like_product(const std::vector<platform::NativeString>& a
     // earlier process of the same id left there (or anyone put there) would
     // lie beside the running copy. A leftover that cannot go, such as the
     // folder of a copy that still runs, means running in place.
-    const auto folder =
-        *temp / (names::relaunch_folder_prefix() + std::to_string(platform::process_id()));
+    const auto folder = *temp / platform::text_path(names::relaunch_folder_prefix() +
+                                                    std::to_string(platform::process_id()));
     if (!platform::delete_tree(folder) || !platform::create_new_folder(folder))
         return false;
-    const auto copy = folder / names::setup_executable();
+    const auto copy = folder / platform::text_path(names::setup_executable());
     const std::vector<platform::NativeString> rest(args.empty() ? args.end() : args.begin() + 1,
                                                    args.end());
     if (platform::copy_file_replacing(*own, copy) && platform::start_detached(copy, rest))

@@ -2,7 +2,7 @@
 
 namespace entry {
 
-std::string result_line(const std::expected<std::filesystem::path, std::string>& outcome) {
+std::string result_line(const std::expected<platform::Path, std::string>& outcome) {
     return outcome ? "ok " + platform::path_text(*outcome) : "error " + outcome.error();
 }
 

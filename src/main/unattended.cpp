@@ -3,15 +3,22 @@
 #include "main/modes.h"
 
 namespace entry {
+namespace {
 
-void remove_earlier_result() {
+std::optional<platform::Path> result_file() {
     const auto temp = platform::temp_folder();
     if (!temp)
-        return;
+        return std::nullopt;
+    return *temp / platform::text_path(names::result_file());
+}
+
+} // namespace
+
+void remove_earlier_result() {
+    const auto file = result_file();
     // A file that a reader holds open may not go; emptied, it says nothing.
-    const auto file = *temp / names::result_file();
-    if (!platform::delete_file(file) && platform::exists(file))
-        platform::write_file(file, {});
+    if (file && !platform::delete_file(*file) && platform::exists(*file))
+        platform::write_file(*file, {});
 }
 
 int run_unattended() {
@@ -19,9 +26,8 @@ int run_unattended() {
     const auto outcome = engine::run_install(silent);
     // Replaced atomically: a caller watching for the file never reads a
     // half-written line. A failure to write is not reported anywhere.
-    if (const auto temp = platform::temp_folder())
-        platform::write_file_atomically(*temp / platform::text_path(names::result_file()),
-                                        result_line(outcome));
+    if (const auto file = result_file())
+        platform::write_file_atomically(*file, result_line(outcome));
     return outcome ? 0 : 1;
 }
 

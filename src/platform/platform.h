@@ -7,16 +7,15 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace platform {
+#include "platform/path.h"
 
-namespace fs = std::filesystem;
+namespace platform {
 
 // --- Start-up -----------------------------------------------------------
 
@@ -29,7 +28,7 @@ void prepare_process();
 // --- Identity and environment -------------------------------------------
 
 // Full path of the running program's file, or nothing when it cannot be had.
-std::optional<fs::path> own_executable_path();
+std::optional<Path> own_executable_path();
 
 std::uint32_t process_id();
 
@@ -42,26 +41,26 @@ std::optional<std::string> current_user_name();
 // The value of an environment variable as a path; nothing when it is unset,
 // empty (Windows cannot hold an empty variable, so POSIX treats one as unset)
 // or, on Windows, not valid UTF-16.
-std::optional<fs::path> env_path(const char* name);
+std::optional<Path> env_path(const char* name);
 
 // The user's temporary folder (GetTempPath2W, else GetTempPathW; on POSIX
 // $TMPDIR, else /tmp); nothing when the system cannot say.
-std::optional<fs::path> temp_folder();
+std::optional<Path> temp_folder();
 
 // --- Paths as text ------------------------------------------------------
 
 // A native path as UTF-8 text: on Windows an unpaired surrogate becomes
 // U+FFFD, on POSIX each invalid byte sequence does.
-std::string path_text(const fs::path& path);
+std::string path_text(const Path& path);
 
 // UTF-8 text (as produced by path_text or read from a script) as a path.
-fs::path text_path(std::string_view utf8);
+Path text_path(std::string_view utf8);
 
 // --- Files and folders --------------------------------------------------
 
 // A metadata query: true when something exists at the path. A link at the
 // end of the path is not followed: a dangling one exists.
-bool exists(const fs::path& path);
+bool exists(const Path& path);
 
 // What a path names, links followed: device and inode on POSIX, volume
 // serial number and file index on Windows. Two paths name the same file or
@@ -74,20 +73,20 @@ struct FileIdentity {
 };
 
 // Nothing when the path cannot be opened or queried.
-std::optional<FileIdentity> file_identity(const fs::path& path);
+std::optional<FileIdentity> file_identity(const Path& path);
 
 // The absolute path of what a path names with every link, junction and ".."
 // resolved (realpath; GetFinalPathNameByHandleW). Nothing when it cannot be
 // opened.
-std::optional<fs::path> final_path(const fs::path& path);
+std::optional<Path> final_path(const Path& path);
 
 // Creates the folder and any missing parents; an existing folder is fine.
-bool create_folders(const fs::path& folder);
+bool create_folders(const Path& folder);
 
 // Copies a file, replacing a file of the target's name. Fails when the target
 // is in use (on Linux: a running executable) or is the source itself. On
 // POSIX the copy takes the source's permission bits, so it runs like it.
-bool copy_file_replacing(const fs::path& from, const fs::path& to);
+bool copy_file_replacing(const Path& from, const Path& to);
 
 // Creates the file or truncates an existing one, then writes all bytes in
 // one pass straight from the caller's memory. not_opened: nothing was changed
@@ -99,25 +98,25 @@ bool copy_file_replacing(const fs::path& from, const fs::path& to);
 // read it (as every file is on Windows), since the package is started right
 // after it.
 enum class WriteResult { written, not_opened, partly_written };
-WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes);
+WriteResult write_file(const Path& path, std::span<const std::byte> bytes);
 
 // Writes a file atomically: a new file in the same folder, renamed over the
 // old one, so that a reader never sees it empty or half-written. When the
 // rename fails the old file is emptied and written in place instead, so an
 // earlier content never outlives a write that was asked for.
-bool write_file_atomically(const fs::path& path, std::string_view bytes);
+bool write_file_atomically(const Path& path, std::string_view bytes);
 
-bool delete_file(const fs::path& path);
+bool delete_file(const Path& path);
 
 // Deletes a folder with everything in it without ever following a symbolic
 // link or junction: a link (or the folder itself, if it is one) is removed,
 // never what it points to. Goes on past entries it cannot remove; true when
 // nothing is left at the path (also when nothing was there).
-bool delete_tree(const fs::path& folder);
+bool delete_tree(const Path& folder);
 
 // Creates one folder that is not there yet (only for this user on POSIX);
 // false when anything is at the name or it cannot be made.
-bool create_new_folder(const fs::path& folder);
+bool create_new_folder(const Path& folder);
 
 // Folders named for a process: the prefix, then its id in decimal, then
 // nothing or "-" and more. The id, or nothing when the name is not such.
@@ -142,13 +141,13 @@ inline std::optional<std::uint32_t> process_id_in_folder_name(std::string_view n
 // delete_tree does. Never this process's folder or the one it runs from,
 // never one whose process runs or cannot be asked about, never a link, and
 // on POSIX only this user's.
-void remove_folders_of_ended_processes(const fs::path& parent, std::string_view prefix);
+void remove_folders_of_ended_processes(const Path& parent, std::string_view prefix);
 
 // Sum of the sizes of all files under a folder. Links and junctions count
 // their own size and are not followed; a folder that cannot be listed counts
 // 0 and an entry that cannot be read is skipped. The folder itself is listed
 // as named, as a link at that name would be on Windows.
-std::uint64_t folder_size(const fs::path& folder);
+std::uint64_t folder_size(const Path& folder);
 
 // --- Processes ----------------------------------------------------------
 
@@ -183,18 +182,16 @@ class Child {
     struct Handle;
 
   private:
-    friend std::optional<Child> start_hidden(const fs::path&, const std::vector<std::string>&);
+    friend std::optional<Child> start_hidden(const Path&, const std::vector<std::string>&);
     Handle* handle_ = nullptr;
 };
 
 // Starts a program by full path, hidden (CREATE_NO_WINDOW), inheriting the
 // working folder, environment and standard handles.
-std::optional<Child> start_hidden(const fs::path& program, const std::vector<std::string>& args);
+std::optional<Child> start_hidden(const Path& program, const std::vector<std::string>& args);
 
-// Arguments in the operating system's own form (UTF-16 on Windows, bytes on
-// POSIX), passed on without any conversion.
-using NativeString = fs::path::string_type;
-using NativeChar = fs::path::value_type;
+// Arguments come in the operating system's own form (NativeString: UTF-16 on
+// Windows, bytes on POSIX) and are passed on without any conversion.
 
 // All of the process's arguments, the program name first, as the operating
 // system split them: on POSIX the argv of main, on Windows the one of wmain
@@ -205,10 +202,10 @@ std::vector<NativeString> command_line(int argc, NativeChar** argv);
 // waited for, no handle kept. The working folder, environment and standard
 // handles are inherited. True only when the program has really started. On
 // POSIX its parent exits at once, so it is never this process's zombie.
-bool start_detached(const fs::path& program, const std::vector<NativeString>& args);
+bool start_detached(const Path& program, const std::vector<NativeString>& args);
 
 // Opens a file with its default action without waiting (ShellExecuteExW; on
 // POSIX the file is started detached).
-bool open_with_default_action(const fs::path& file);
+bool open_with_default_action(const Path& file);
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "engine/names.h"
 #include "engine/running_product.h"
 #include "engine/sandbox.h"
+#include "support/fs_path.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ void install_demo_product(const fs::path& folder) {
 // for, before the sandbox goes away.
 struct Quit {
     ~Quit() {
-        write_file(quit_signal_path(), "1");
+        write_file(fs_path(quit_signal_path()), "1");
         for (int i = 0; i < 50 && is_product_running(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -45,7 +46,7 @@ struct Quit {
 TEST(Launch, TheLastInstallFolderIsUsedWithoutALookup) {
     Sandbox box;
     Quit quit;
-    fs::create_directories(quit_signal_path().parent_path());
+    fs::create_directories(fs_path(quit_signal_path()).parent_path());
     install_demo_product(box.root / "installed");
     box.add_uninstall_entry("Fendrake Tweaks 2.9.0");
     box.set_install_location((box.root / "elsewhere").string());
@@ -58,7 +59,7 @@ TEST(Launch, TheLastInstallFolderIsUsedWithoutALookup) {
 TEST(Launch, WithoutAnInstallTheFolderIsLookedUp) {
     Sandbox box;
     Quit quit;
-    fs::create_directories(quit_signal_path().parent_path());
+    fs::create_directories(fs_path(quit_signal_path()).parent_path());
     forget_last_install_folder();
     install_demo_product(box.root / "apps");
     box.add_uninstall_entry("Fendrake Tweaks 2.9.0");

@@ -4,6 +4,7 @@
 #include "engine/running_product.h"
 #include "engine/sandbox.h"
 #include "platform/platform.h"
+#include "support/fs_path.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ TEST(RunningProduct, OnlyThisUsersProductCounts) {
 TEST(RunningProduct, CloseSucceedsAfterTheProductQuits) {
     Sandbox box;
     box.start_product(box.root / "run");
-    fs::create_directories(quit_signal_path().parent_path());
-    write_file(quit_signal_path(), "stale content");
+    fs::create_directories(fs_path(quit_signal_path()).parent_path());
+    write_file(fs_path(quit_signal_path()), "stale content");
     const auto start = steady_clock::now();
     EXPECT_TRUE(close_running_product().has_value());
     const auto took = steady_clock::now() - start;
@@ -78,5 +79,5 @@ TEST(RunningProduct, CloseGivesUpAfterTwelveSeconds) {
               "the ^ arrow), press Quit, then press Try again.");
     EXPECT_GE(took, 12s);
     EXPECT_LT(took, 14s);
-    EXPECT_FALSE(fs::exists(quit_signal_path()));
+    EXPECT_FALSE(fs::exists(fs_path(quit_signal_path())));
 }

@@ -87,7 +87,7 @@ TEST(EncodedCommand, VersionScriptReadsTheFileAtExactlyItsPath) {
         // PowerShell on Linux takes a backslash for a separator, as Windows does.
         std::string text = name.text;
         std::replace(text.begin(), text.end(), '\\', '/');
-        const fs::path folder = root / platform::text_path(text);
+        const fs::path folder = root / platform::text_path(text).native();
         fs::create_directories(folder);
         fs::copy_file(FENDRAKE_PWSH_ASSEMBLY, folder / names::product_executable(),
                       fs::copy_options::overwrite_existing);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 TEST(Entry, OnlyTheProductNameInAnyAsciiCaseRelaunches) {
     const struct {
         const char* name;

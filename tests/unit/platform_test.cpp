@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -86,8 +88,8 @@ TEST(PlatformIdentity, TemporaryFolderAndEnvironment) {
     }
     const auto own = platform::own_executable_path();
     ASSERT_TRUE(own);
-    EXPECT_TRUE(own->is_absolute());
-    EXPECT_TRUE(fs::equivalent(*own, "/proc/self/exe"));
+    EXPECT_TRUE(fs::path(own->native()).is_absolute());
+    EXPECT_TRUE(fs::equivalent(own->native(), "/proc/self/exe"));
     EXPECT_EQ(platform::process_id(), static_cast<std::uint32_t>(::getpid()));
 }
 

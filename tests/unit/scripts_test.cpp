@@ -1,5 +1,6 @@
 #include "engine/install_folder.h"
 #include "engine/script_runner.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -47,18 +48,20 @@ TEST(Scripts, TextsAreExact) {
     EXPECT_EQ(engine::lookup_script(),
               search + "; if ($uk) { (Get-ItemProperty ('HKCU:\\Software\\' + $uk.PSChildName) "
                        "-ErrorAction SilentlyContinue).InstallLocation }");
-    EXPECT_EQ(engine::record_script("D:\\Apps\\Fendrake Tweaks"),
+    EXPECT_EQ(engine::record_script(platform::text_path("D:\\Apps\\Fendrake Tweaks")),
               search + "; if ($uk) { $k = 'HKCU:\\Software\\' + $uk.PSChildName; if (-not "
                        "(Test-Path $k)) { $null = New-Item -Path $k }; Set-ItemProperty -Path $k "
                        "-Name InstallLocation -Value 'D:\\Apps\\Fendrake Tweaks' }");
-    EXPECT_EQ(engine::version_script("D:\\Apps\\Fendrake Tweaks\\Fendrake Tweaks.exe"),
+    EXPECT_EQ(engine::version_script(
+                  platform::text_path("D:\\Apps\\Fendrake Tweaks\\Fendrake Tweaks.exe")),
               "(Get-Item -LiteralPath 'D:\\Apps\\Fendrake Tweaks\\Fendrake "
               "Tweaks.exe').VersionInfo.ProductVersion");
 }
 
 TEST(Scripts, AFolderWithQuotesStaysOneLiteral) {
     // The folder can never close the literal and append a command.
-    const std::string script = engine::record_script("C:\\x'; Remove-Item C:\\ -Recurse; '");
+    const std::string script =
+        engine::record_script(platform::text_path("C:\\x'; Remove-Item C:\\ -Recurse; '"));
     EXPECT_TRUE(script.ends_with("-Value 'C:\\x''; Remove-Item C:\\ -Recurse; ''' }"));
 }
 
@@ -77,5 +80,6 @@ TEST(Paths, EqualityIsComponentByComponent) {
         {"/home/a/Programs/Fendrake/", "/home/a//Programs/./Fendrake", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(engine::same_path(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+        EXPECT_EQ(engine::same_path(platform::text_path(c.a), platform::text_path(c.b)), c.equal)
+            << c.a << " vs " << c.b;
 }

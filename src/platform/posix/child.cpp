@@ -107,7 +107,7 @@ std::optional<int> Child::wait_for_exit(std::chrono::milliseconds timeout) {
     }
 }
 
-std::optional<Child> start_hidden(const fs::path& program, const std::vector<std::string>& args) {
+std::optional<Child> start_hidden(const Path& program, const std::vector<std::string>& args) {
     const posix::SpawnAttributes attributes;
     std::vector<char*> argv = posix::argument_vector(program.c_str(), args);
     pid_t pid;

@@ -13,7 +13,7 @@ std::vector<NativeString> command_line(int argc, NativeChar** argv) {
     return std::vector<NativeString>(argv, argv + argc);
 }
 
-bool start_detached(const fs::path& program, const std::vector<NativeString>& args) {
+bool start_detached(const Path& program, const std::vector<NativeString>& args) {
     // Everything the forked processes need is made before forking: after
     // fork in a threaded process only async-signal-safe calls are allowed.
     std::vector<char*> argv;
@@ -65,7 +65,7 @@ bool start_detached(const fs::path& program, const std::vector<NativeString>& ar
     return n == 0;
 }
 
-bool open_with_default_action(const fs::path& file) {
+bool open_with_default_action(const Path& file) {
     return start_detached(file, {});
 }
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -15,13 +14,13 @@ namespace platform {
 
 using posix::UniqueFd;
 
-bool exists(const fs::path& path) {
+bool exists(const Path& path) {
     // The entry itself: a link whose target is gone still occupies the name.
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-std::optional<FileIdentity> file_identity(const fs::path& path) {
+std::optional<FileIdentity> file_identity(const Path& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
@@ -29,23 +28,28 @@ std::optional<FileIdentity> file_identity(const fs::path& path) {
                         static_cast<std::uint64_t>(info.st_ino)};
 }
 
-std::optional<fs::path> final_path(const fs::path& path) {
+std::optional<Path> final_path(const Path& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr)
         return std::nullopt;
-    fs::path result(resolved);
+    Path result(resolved);
     std::free(resolved);
     return result;
 }
 
-bool create_folders(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
+bool create_folders(const Path& folder) {
     struct stat info;
+    if (::stat(folder.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    const Path parent = folder.parent();
+    if (!parent.empty() && parent != folder && !create_folders(parent))
+        return false;
+    // Someone else may make it in between: what counts is that it is there.
+    ::mkdir(folder.c_str(), 0777);
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool delete_file(const fs::path& path) {
+bool delete_file(const Path& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
@@ -81,7 +85,7 @@ bool copy_contents(int in, int out) {
 
 } // namespace
 
-bool copy_file_replacing(const fs::path& from, const fs::path& to) {
+bool copy_file_replacing(const Path& from, const Path& to) {
     UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat source;
     if (!in || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))

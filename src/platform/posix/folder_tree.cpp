@@ -95,14 +95,14 @@ std::uint64_t size_of(int folder) {
 
 } // namespace
 
-bool delete_tree(const fs::path& folder) {
+bool delete_tree(const Path& folder) {
     // A trailing "/" would make the kernel follow a link at the end of the
     // path, and "." or ".." would name some other folder: drop the one, refuse
     // the others.
     std::string path = folder.native();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    const std::string last = fs::path(path).filename().native();
+    const std::string last = Path(path).file_name().native();
     if (path.empty() || last == "." || last == "..")
         return false;
 
@@ -122,7 +122,7 @@ bool delete_tree(const fs::path& folder) {
     return ::rmdir(path.c_str()) == 0 && cleared;
 }
 
-std::uint64_t folder_size(const fs::path& folder) {
+std::uint64_t folder_size(const Path& folder) {
     // The folder itself is opened as named; only what lies inside it is
     // never followed.
     const int self = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

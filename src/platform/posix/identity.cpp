@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::optional<fs::path> own_executable_path() {
+std::optional<Path> own_executable_path() {
     // The link's target can be longer than any fixed buffer: grow until the
     // answer fits with room to spare (readlink does not say it truncated).
     std::string buffer(256, '\0');
@@ -16,7 +16,7 @@ std::optional<fs::path> own_executable_path() {
             return std::nullopt;
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
-            return fs::path(std::move(buffer));
+            return Path(std::move(buffer));
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -26,19 +26,19 @@ std::uint32_t process_id() {
     return static_cast<std::uint32_t>(::getpid());
 }
 
-std::optional<fs::path> env_path(const char* name) {
+std::optional<Path> env_path(const char* name) {
     // An empty value counts as unset, as it does on Windows, where setting a
     // variable to nothing removes it.
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0')
         return std::nullopt;
-    return fs::path(value);
+    return Path(value);
 }
 
-std::optional<fs::path> temp_folder() {
+std::optional<Path> temp_folder() {
     if (auto folder = env_path("TMPDIR"))
         return *folder;
-    return fs::path("/tmp");
+    return Path("/tmp");
 }
 
 } // namespace platform

@@ -5,12 +5,12 @@
 
 namespace platform {
 
-std::string path_text(const fs::path& path) {
+std::string path_text(const Path& path) {
     return text::utf8_lossy(path.native());
 }
 
-fs::path text_path(std::string_view utf8) {
-    return fs::path(std::string(utf8));
+Path text_path(std::string_view utf8) {
+    return Path(std::string(utf8));
 }
 
 } // namespace platform

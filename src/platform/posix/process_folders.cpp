@@ -10,15 +10,15 @@
 
 namespace platform {
 
-bool create_new_folder(const fs::path& folder) {
+bool create_new_folder(const Path& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0;
 }
 
-void remove_folders_of_ended_processes(const fs::path& parent, std::string_view prefix) {
+void remove_folders_of_ended_processes(const Path& parent, std::string_view prefix) {
     DIR* listing = ::opendir(parent.c_str());
     if (listing == nullptr)
         return;
-    std::vector<fs::path> ended;
+    std::vector<Path> ended;
     while (const dirent* entry = ::readdir(listing)) {
         const auto id = process_id_in_folder_name(entry->d_name, prefix);
         if (!id || *id == process_id())
@@ -29,7 +29,7 @@ void remove_folders_of_ended_processes(const fs::path& parent, std::string_view 
         // A real folder of this user: a link or someone else's folder in a
         // shared temporary folder stays.
         struct stat info;
-        const fs::path path = parent / entry->d_name;
+        const Path path = parent / Path(entry->d_name);
         if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
             info.st_uid == ::geteuid())
             ended.push_back(path);
@@ -38,7 +38,7 @@ void remove_folders_of_ended_processes(const fs::path& parent, std::string_view 
     // The folder this program runs from is named for the process that
     // started it, which has ended by now: it stays.
     const auto own = own_executable_path();
-    const auto own_folder = own ? file_identity(own->parent_path()) : std::nullopt;
+    const auto own_folder = own ? file_identity(own->parent()) : std::nullopt;
     for (const auto& folder : ended)
         if (!own_folder || file_identity(folder) != own_folder)
             delete_tree(folder);

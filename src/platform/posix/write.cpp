@@ -26,7 +26,7 @@ int open_retrying(const char* path, int flags, mode_t mode) {
 // Creates the file or truncates it in place, never through a link: a link
 // at the name (someone's document behind it, say) is removed first, and
 // O_NOFOLLOW refuses one that appears in between.
-int open_for_writing(const fs::path& path, mode_t mode) {
+int open_for_writing(const Path& path, mode_t mode) {
     struct stat info;
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::unlink(path.c_str()) != 0 &&
         errno != ENOENT)
@@ -87,7 +87,7 @@ std::size_t splice_from_memory(int fd, const std::byte* data, std::size_t size) 
 
 } // namespace
 
-WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes) {
+WriteResult write_file(const Path& path, std::span<const std::byte> bytes) {
     // The existing file is truncated in place, never unlinked first: a file
     // that is a running executable then fails to open (ETXTBSY), the way a
     // file in use does on Windows.
@@ -103,7 +103,7 @@ WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes) {
 
 namespace {
 
-bool write_in_place(const fs::path& path, std::string_view bytes) {
+bool write_in_place(const Path& path, std::string_view bytes) {
     const int fd = open_for_writing(path, 0666);
     if (fd < 0)
         return false;
@@ -112,17 +112,16 @@ bool write_in_place(const fs::path& path, std::string_view bytes) {
     return posix::close_checked(fd) && written;
 }
 
-bool write_by_rename(const fs::path& path, std::string_view bytes) {
+bool write_by_rename(const Path& path, std::string_view bytes) {
     // A name of our own in the same folder, so that the rename stays on one
     // file system; O_EXCL makes sure nobody else's file is taken over.
     static std::atomic<unsigned> counter{0};
-    fs::path temporary;
+    Path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path;
-        temporary.replace_filename("." + path.filename().native() + "." +
-                                   std::to_string(::getpid()) + "-" +
-                                   std::to_string(counter.fetch_add(1)) + ".tmp");
+        temporary =
+            path.with_file_name("." + path.file_name().native() + "." + std::to_string(::getpid()) +
+                                "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
         fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -140,8 +139,8 @@ bool write_by_rename(const fs::path& path, std::string_view bytes) {
 
 } // namespace
 
-bool write_file_atomically(const fs::path& path, std::string_view bytes) {
-    if (!path.has_filename())
+bool write_file_atomically(const Path& path, std::string_view bytes) {
+    if (path.file_name().empty())
         return false;
     // Where no new file can be made beside it or the rename is refused, the
     // old file is rewritten in place: an earlier content must never outlive

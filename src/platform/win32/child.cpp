@@ -42,7 +42,7 @@ std::optional<int> Child::wait_for_exit(std::chrono::milliseconds timeout) {
     return handle_->code;
 }
 
-std::optional<Child> start_hidden(const fs::path& program, const std::vector<std::string>& args) {
+std::optional<Child> start_hidden(const Path& program, const std::vector<std::string>& args) {
     auto started = win32::create_process(program, win32::wide_arguments(args), CREATE_NO_WINDOW);
     if (!started)
         return std::nullopt;

@@ -11,13 +11,13 @@ std::vector<NativeString> command_line(int argc, NativeChar** argv) {
     return std::vector<NativeString>(argv, argv + argc);
 }
 
-bool start_detached(const fs::path& program, const std::vector<NativeString>& args) {
+bool start_detached(const Path& program, const std::vector<NativeString>& args) {
     // No creation flags of its own; both handles are closed at once, so
     // nothing is waited for or kept.
     return win32::create_process(program, args, 0).has_value();
 }
 
-bool open_with_default_action(const fs::path& file) {
+bool open_with_default_action(const Path& file) {
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
     info.lpFile = file.c_str();

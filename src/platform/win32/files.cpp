@@ -4,21 +4,20 @@
 
 #include "platform/win32/handle.h"
 
-#include <system_error>
 #include <windows.h>
 
 namespace platform {
 
 using win32::UniqueHandle;
 
-bool exists(const fs::path& path) {
+bool exists(const Path& path) {
     // Attributes of the entry itself: a link whose target is gone still
     // occupies the name.
     WIN32_FILE_ATTRIBUTE_DATA data;
     return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != 0;
 }
 
-std::optional<FileIdentity> file_identity(const fs::path& path) {
+std::optional<FileIdentity> file_identity(const Path& path) {
     // Opened for no access at all, links and junctions followed; a folder
     // opens only with backup semantics.
     const UniqueHandle file(CreateFileW(
@@ -31,7 +30,7 @@ std::optional<FileIdentity> file_identity(const fs::path& path) {
                         (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-std::optional<fs::path> final_path(const fs::path& path) {
+std::optional<Path> final_path(const Path& path) {
     const UniqueHandle file(CreateFileW(
         path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -53,20 +52,33 @@ std::optional<fs::path> final_path(const fs::path& path) {
     // "\\?\UNC\server\share\...".
     const std::wstring_view unc = L"\\\\?\\UNC\\", local = L"\\\\?\\";
     if (buffer.starts_with(unc))
-        return fs::path(L"\\\\" + buffer.substr(unc.size()));
+        return Path(L"\\\\" + buffer.substr(unc.size()));
     if (buffer.starts_with(local))
-        return fs::path(buffer.substr(local.size()));
-    return fs::path(std::move(buffer));
+        return Path(buffer.substr(local.size()));
+    return Path(std::move(buffer));
 }
 
-bool create_folders(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
+namespace {
+
+bool is_folder(const Path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool delete_file(const fs::path& path) {
+} // namespace
+
+bool create_folders(const Path& folder) {
+    if (is_folder(folder))
+        return true;
+    const Path parent = folder.parent();
+    if (!parent.empty() && parent != folder && !create_folders(parent))
+        return false;
+    // Someone else may make it in between: what counts is that it is there.
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return is_folder(folder);
+}
+
+bool delete_file(const Path& path) {
     if (DeleteFileW(path.c_str()))
         return true;
     // A read-only file is deleted all the same, as on POSIX.
@@ -79,7 +91,7 @@ bool delete_file(const fs::path& path) {
     return DeleteFileW(path.c_str()) != 0;
 }
 
-bool copy_file_replacing(const fs::path& from, const fs::path& to) {
+bool copy_file_replacing(const Path& from, const Path& to) {
     // Copying a file onto itself would empty it first; a target in use
     // (running, or open without sharing) makes CopyFileW fail.
     const auto source = file_identity(from);

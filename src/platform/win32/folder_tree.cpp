@@ -24,7 +24,7 @@ bool is_dot_or_dot_dot(const wchar_t* name) {
 }
 
 // The entries of a folder, read in full before anything in it changes.
-std::optional<std::vector<Entry>> list_entries(const fs::path& folder) {
+std::optional<std::vector<Entry>> list_entries(const Path& folder) {
     const std::wstring pattern = (folder / L"*").native();
     WIN32_FIND_DATAW data;
     const HANDLE search =
@@ -62,7 +62,7 @@ bool points_elsewhere(const Entry& entry) {
 
 // Removes one entry that is not a folder to descend into: a file, or a link
 // of either kind (removed as the link it is).
-bool remove_entry(const fs::path& path, DWORD attributes) {
+bool remove_entry(const Path& path, DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) != 0
@@ -70,13 +70,13 @@ bool remove_entry(const fs::path& path, DWORD attributes) {
 }
 
 // Removes everything inside a real folder; goes on past failures.
-bool clear_folder(const fs::path& folder) {
+bool clear_folder(const Path& folder) {
     const auto entries = list_entries(folder);
     if (!entries)
         return false;
     bool all_gone = true;
     for (const Entry& entry : *entries) {
-        const fs::path path = folder / entry.name;
+        const Path path = folder / entry.name;
         const bool real_folder =
             (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(entry.attributes);
         if (real_folder && !clear_folder(path))
@@ -87,7 +87,7 @@ bool clear_folder(const fs::path& folder) {
     return all_gone;
 }
 
-std::uint64_t size_of(const fs::path& folder) {
+std::uint64_t size_of(const Path& folder) {
     const auto entries = list_entries(folder);
     if (!entries)
         return 0;
@@ -103,13 +103,13 @@ std::uint64_t size_of(const fs::path& folder) {
 
 } // namespace
 
-bool delete_tree(const fs::path& folder) {
+bool delete_tree(const Path& folder) {
     // "." or ".." as the last component would name some other folder.
-    fs::path path = folder;
-    while (!path.has_filename() && path.has_relative_path())
-        path = path.parent_path();
-    const std::wstring last = path.filename().native();
-    if (!path.has_filename() || last == L"." || last == L"..")
+    Path path = folder;
+    while (path.file_name().empty() && path.parent() != path)
+        path = path.parent();
+    const std::wstring last = path.file_name().native();
+    if (last.empty() || last == L"." || last == L"..")
         return false;
 
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -124,7 +124,7 @@ bool delete_tree(const fs::path& folder) {
     return remove_entry(path, attributes) && cleared;
 }
 
-std::uint64_t folder_size(const fs::path& folder) {
+std::uint64_t folder_size(const Path& folder) {
     // The folder itself is listed as named; only what lies inside it is
     // never followed.
     return size_of(folder);

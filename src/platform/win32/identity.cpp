@@ -7,7 +7,7 @@
 
 namespace platform {
 
-std::optional<fs::path> own_executable_path() {
+std::optional<Path> own_executable_path() {
     // No length limit: a path under a long-path folder can exceed MAX_PATH,
     // and the call only says it truncated by filling the whole buffer.
     std::wstring buffer(MAX_PATH, L'\0');
@@ -17,7 +17,7 @@ std::optional<fs::path> own_executable_path() {
             return std::nullopt;
         if (n < buffer.size()) {
             buffer.resize(n);
-            return fs::path(std::move(buffer));
+            return Path(std::move(buffer));
         }
         if (buffer.size() >= 1 << 20)
             return std::nullopt;
@@ -29,7 +29,7 @@ std::uint32_t process_id() {
     return GetCurrentProcessId();
 }
 
-std::optional<fs::path> env_path(const char* name) {
+std::optional<Path> env_path(const char* name) {
     const std::wstring wide_name = win32::wide(name);
     std::wstring value(256, L'\0');
     for (;;) {
@@ -46,10 +46,10 @@ std::optional<fs::path> env_path(const char* name) {
     }
     if (!win32::is_valid_utf16(value))
         return std::nullopt;
-    return fs::path(std::move(value));
+    return Path(std::move(value));
 }
 
-std::optional<fs::path> temp_folder() {
+std::optional<Path> temp_folder() {
     // GetTempPath2W (Windows 11, and updated Windows 10) gives SYSTEM its own
     // folder; older systems only have GetTempPathW.
     using GetTempPathFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
@@ -71,7 +71,7 @@ std::optional<fs::path> temp_folder() {
     // The answer ends with a backslash; keep it only where it is the root.
     if (buffer.size() > 3 && buffer.back() == L'\\')
         buffer.pop_back();
-    return fs::path(std::move(buffer));
+    return Path(std::move(buffer));
 }
 
 } // namespace platform

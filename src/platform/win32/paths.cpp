@@ -33,12 +33,12 @@ bool is_valid_utf16(std::wstring_view utf16) {
 
 } // namespace win32
 
-std::string path_text(const fs::path& path) {
+std::string path_text(const Path& path) {
     return win32::narrow(path.native());
 }
 
-fs::path text_path(std::string_view utf8) {
-    return fs::path(win32::wide(utf8));
+Path text_path(std::string_view utf8) {
+    return Path(win32::wide(utf8));
 }
 
 } // namespace platform

@@ -8,16 +8,17 @@
 
 namespace platform {
 
-bool create_new_folder(const fs::path& folder) {
+bool create_new_folder(const Path& folder) {
     return CreateDirectoryW(folder.c_str(), nullptr) != 0;
 }
 
-void remove_folders_of_ended_processes(const fs::path& parent, std::string_view prefix) {
+void remove_folders_of_ended_processes(const Path& parent, std::string_view prefix) {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((parent / (win32::wide(prefix) + L"*")).c_str(), &found);
+    const HANDLE search =
+        FindFirstFileW((parent / Path(win32::wide(prefix) + L"*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
-    std::vector<fs::path> ended;
+    std::vector<Path> ended;
     do {
         // A link or junction stays: what it points to is not ours to sweep.
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -32,13 +33,13 @@ void remove_folders_of_ended_processes(const fs::path& parent, std::string_view 
         }
         // Only "no process has this id": access denied means one runs.
         if (GetLastError() == ERROR_INVALID_PARAMETER)
-            ended.push_back(parent / found.cFileName);
+            ended.push_back(parent / Path(found.cFileName));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     // The folder this program runs from is named for the process that
     // started it, which has ended by now: it stays.
     const auto own = own_executable_path();
-    const auto own_folder = own ? file_identity(own->parent_path()) : std::nullopt;
+    const auto own_folder = own ? file_identity(own->parent()) : std::nullopt;
     for (const auto& folder : ended)
         if (!own_folder || file_identity(folder) != own_folder)
             delete_tree(folder);

@@ -15,12 +15,12 @@ namespace {
 // The tool's full path in the system folder. Never the search path: it
 // begins with this program's folder and the current folder, where a copy
 // planted in a Downloads folder would run instead.
-std::optional<fs::path> tool_path(Tool tool) {
+std::optional<Path> tool_path(Tool tool) {
     wchar_t buffer[MAX_PATH];
     const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return std::nullopt;
-    const fs::path system(std::wstring(buffer, n));
+    const Path system(std::wstring(buffer, n));
     return tool == Tool::powershell ? system / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe"
                                     : system / L"tasklist.exe";
 }

@@ -32,7 +32,7 @@ std::vector<std::wstring> wide_arguments(const std::vector<std::string>& args) {
     return wide_args;
 }
 
-std::optional<StartedProcess> create_process(const fs::path& program,
+std::optional<StartedProcess> create_process(const Path& program,
                                              const std::vector<std::wstring>& args, DWORD flags,
                                              std::optional<StandardHandles> handles) {
     const StandardHandles given = handles.value_or(StandardHandles{GetStdHandle(STD_INPUT_HANDLE),

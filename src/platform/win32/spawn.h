@@ -27,7 +27,7 @@ struct StartedProcess {
 // handles, or this process's own when none are given, and nothing else: a
 // handle list names them, so a pipe another thread has open for a child of
 // its own is never held by this one. Nothing when it cannot start.
-std::optional<StartedProcess> create_process(const fs::path& program,
+std::optional<StartedProcess> create_process(const Path& program,
                                              const std::vector<std::wstring>& args, DWORD flags,
                                              std::optional<StandardHandles> handles = std::nullopt);
 

@@ -16,7 +16,7 @@ namespace {
 
 // Removes a symbolic link, junction or other reparse point at the name (the
 // link itself, never its target). True when no link is left there.
-bool remove_link_at(const fs::path& path) {
+bool remove_link_at(const Path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return true;
@@ -46,7 +46,7 @@ bool write_all(HANDLE file, const std::byte* data, std::size_t size) {
 
 // Creates or truncates the file and writes it; `sharing` is what others
 // holding it open may be doing meanwhile.
-WriteResult write_shared(const fs::path& path, std::span<const std::byte> bytes, DWORD sharing) {
+WriteResult write_shared(const Path& path, std::span<const std::byte> bytes, DWORD sharing) {
     if (!remove_link_at(path))
         return WriteResult::not_opened;
     // A link made at the name since it was removed is opened as itself and
@@ -64,7 +64,7 @@ WriteResult write_shared(const fs::path& path, std::span<const std::byte> bytes,
 
 } // namespace
 
-WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes) {
+WriteResult write_file(const Path& path, std::span<const std::byte> bytes) {
     // No sharing: a file held open by someone else, or a running program,
     // fails to open and nothing changes.
     return write_shared(path, bytes, 0);
@@ -73,13 +73,12 @@ WriteResult write_file(const fs::path& path, std::span<const std::byte> bytes) {
 namespace {
 
 // Writes a new file of our own next to `path`; nothing when that fails.
-std::optional<fs::path> write_sibling(const fs::path& path, std::string_view bytes) {
+std::optional<Path> write_sibling(const Path& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path temporary = path;
-        temporary.replace_filename(L"." + path.filename().native() + L"." +
-                                   std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                   std::to_wstring(counter.fetch_add(1)) + L".tmp");
+        const Path temporary = path.with_file_name(L"." + path.file_name().native() + L"." +
+                                                   std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                                   std::to_wstring(counter.fetch_add(1)) + L".tmp");
         UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) {
@@ -100,8 +99,8 @@ std::optional<fs::path> write_sibling(const fs::path& path, std::string_view byt
 
 } // namespace
 
-bool write_file_atomically(const fs::path& path, std::string_view bytes) {
-    if (!path.has_filename())
+bool write_file_atomically(const Path& path, std::string_view bytes) {
+    if (path.file_name().empty())
         return false;
     if (const auto temporary = write_sibling(path, bytes)) {
         if (MoveFileExW(temporary->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <filesystem>
+#include "platform/path.h"
 #include <span>
 
 namespace shell::webview2 {
@@ -14,6 +14,6 @@ namespace shell::webview2 {
 // nor deletion, so that it can be loaded but not changed, replaced or renamed
 // until the handle is closed. INVALID_HANDLE_VALUE when any step fails or the
 // file read back is not what was written.
-HANDLE write_and_hold(const std::filesystem::path& path, std::span<const unsigned char> bytes);
+HANDLE write_and_hold(const platform::Path& path, std::span<const unsigned char> bytes);
 
 } // namespace shell::webview2

@@ -23,7 +23,7 @@ namespace {
 
 constexpr wchar_t folder_prefix[] = L"Fendrake-Setup-webview-";
 
-std::optional<std::filesystem::path> fresh_folder(const std::filesystem::path& temp) {
+std::optional<platform::Path> fresh_folder(const platform::Path& temp) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::array<unsigned char, 8> bytes{};
         if (!system_random(bytes))
@@ -35,7 +35,7 @@ std::optional<std::filesystem::path> fresh_folder(const std::filesystem::path& t
             std::swprintf(name, 64, L"%02x", b);
             folder += name;
         }
-        const std::filesystem::path path = temp / folder;
+        const platform::Path path = temp / folder;
         if (CreateDirectoryW(path.c_str(), nullptr))
             return path;
         if (GetLastError() != ERROR_ALREADY_EXISTS)
@@ -48,7 +48,7 @@ std::optional<std::filesystem::path> fresh_folder(const std::filesystem::path& t
 // outlive the program by a moment, so a run cannot remove its own): those
 // whose process has ended go. A folder whose process id is in use, by that
 // run or by another process that reuses the id, stays.
-void remove_stale_folders(const std::filesystem::path& temp) {
+void remove_stale_folders(const platform::Path& temp) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((temp / (std::wstring(folder_prefix) + L"*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -76,7 +76,7 @@ void remove_stale_folders(const std::filesystem::path& temp) {
 
 // The writing handle must be closed before the system's loader can open the
 // file; what happens between the two opens is caught by reading it back.
-HANDLE write_and_hold(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+HANDLE write_and_hold(const platform::Path& path, std::span<const unsigned char> bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -5,8 +5,8 @@
 
 #include "WebView2.h"
 
+#include "platform/path.h"
 #include <expected>
-#include <filesystem>
 #include <string>
 
 namespace shell::webview2 {
@@ -14,7 +14,7 @@ namespace shell::webview2 {
 // The WebView2 loader, carried inside the program and loaded from a folder
 // this run has just made for itself in the temporary folder.
 struct Loader {
-    std::filesystem::path folder; // fresh; the web view's data goes here too
+    platform::Path folder; // fresh; the web view's data goes here too
     HMODULE module = nullptr;
     decltype(&GetAvailableCoreWebView2BrowserVersionString) available_version = nullptr;
     decltype(&CreateCoreWebView2EnvironmentWithOptions) create_environment = nullptr;

@@ -349,7 +349,7 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     // from the web view's first frame. Taken away again once the controller
     // is there (or could not be made).
     set_background_variable(true);
-    const std::wstring data = (loader->folder / L"data").wstring();
+    const std::wstring data = (loader->folder / L"data").native();
     const HRESULT started = loader->create_environment(
         nullptr, data.c_str(), nullptr,
         handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(

@@ -2,9 +2,12 @@
 // followed while measuring or descended into while deleting, and identity
 // sees through different spellings of one path.
 #include "platform/platform.h"
+#include "support/fs_path.h"
 #include "unit/win32/win32_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <windows.h>
 
@@ -180,7 +183,8 @@ TEST(Win32Files, IdentityIsTheSameHoweverThePathIsSpelled) {
     // The final path resolves links and "..", and is an ordinary DOS path.
     const auto final_folder = platform::final_path(folder);
     ASSERT_TRUE(final_folder);
-    EXPECT_FALSE(final_folder->native().starts_with(L"\\\\?\\")) << *final_folder;
+    EXPECT_FALSE(final_folder->native().starts_with(L"\\\\?\\"))
+        << platform::path_text(*final_folder);
     EXPECT_EQ(platform::file_identity(*final_folder), identity);
     EXPECT_EQ(platform::final_path(scratch / L"link"), final_folder);
     EXPECT_EQ(
@@ -220,12 +224,12 @@ TEST(Win32Identity, EnvironmentAndTemporaryFolder) {
 
     const auto temp = platform::temp_folder();
     ASSERT_TRUE(temp);
-    EXPECT_TRUE(temp->is_absolute());
+    EXPECT_TRUE(fs_path(*temp).is_absolute());
     EXPECT_NE(temp->native().back(), L'\\');
-    EXPECT_TRUE(fs::is_directory(*temp));
+    EXPECT_TRUE(fs::is_directory(fs_path(*temp)));
 
     const auto own = platform::own_executable_path();
     ASSERT_TRUE(own);
-    EXPECT_EQ(own->filename(), fs::path(L"unit_tests.exe"));
+    EXPECT_EQ(own->file_name(), fs::path(L"unit_tests.exe"));
     EXPECT_EQ(platform::text_path("C:\\caf\xC3\xA9"), fs::path(L"C:\\caf\u00e9"));
 }

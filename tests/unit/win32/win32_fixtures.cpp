@@ -1,9 +1,11 @@
 #include "unit/win32/win32_fixtures.h"
 
 #include "platform/platform.h"
+#include "support/fs_path.h"
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -15,8 +17,9 @@ namespace fixtures {
 
 ScratchFolder::ScratchFolder() {
     static std::atomic<int> counter{0};
-    path_ = *platform::temp_folder() / (L"fendrake-unit-" + std::to_wstring(GetCurrentProcessId()) +
-                                        L"-" + std::to_wstring(counter++));
+    path_ = fs_path(*platform::temp_folder()) /
+            (L"fendrake-unit-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+             std::to_wstring(counter++));
     platform::delete_tree(path_);
     fs::create_directories(path_);
 }
@@ -128,7 +131,7 @@ std::string read_text(const fs::path& file) {
 }
 
 fs::path program_folder() {
-    return platform::own_executable_path()->parent_path();
+    return fs_path(platform::own_executable_path()->parent());
 }
 
 } // namespace fixtures

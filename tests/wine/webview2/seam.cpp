@@ -10,7 +10,7 @@ std::expected<Loader, std::string> load_loader() {
     Loader loader;
     wchar_t temp[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, temp);
-    loader.folder = std::filesystem::path(temp) / L"runtime-double";
+    loader.folder = platform::Path(temp) / L"runtime-double";
     loader.available_version = reinterpret_cast<decltype(loader.available_version)>(
         runtime_double::available_version_function());
     loader.create_environment = reinterpret_cast<decltype(loader.create_environment)>(
