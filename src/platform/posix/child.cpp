@@ -57,14 +57,6 @@ std::optional<int> reap(Child::Handle& handle) {
 
 } // namespace
 
-Child::Child(Child&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-Child& Child::operator=(Child&& other) noexcept {
-    Child released(std::move(other));
-    std::swap(handle_, released.handle_);
-    return *this;
-}
-
 // Never ends the process. One that still runs is left as it is and, when it
 // exits, stays a zombie until this process ends.
 Child::~Child() {

@@ -9,10 +9,6 @@
 
 namespace platform {
 
-std::vector<NativeString> command_line(int argc, NativeChar** argv) {
-    return std::vector<NativeString>(argv, argv + argc);
-}
-
 bool start_detached(const Path& program, const std::vector<NativeString>& args) {
     // Everything the forked processes need is made before forking: after
     // fork in a threaded process only async-signal-safe calls are allowed.

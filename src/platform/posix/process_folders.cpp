@@ -1,6 +1,6 @@
 // Folders that belong to one process by name, made fresh and swept once their
 // process has ended.
-#include "platform/platform.h"
+#include "platform/halves.h"
 
 #include <cerrno>
 #include <csignal>
@@ -35,13 +35,7 @@ void remove_folders_of_ended_processes(const Path& parent, std::string_view pref
             ended.push_back(path);
     }
     ::closedir(listing);
-    // The folder this program runs from is named for the process that
-    // started it, which has ended by now: it stays.
-    const auto own = own_executable_path();
-    const auto own_folder = own ? file_identity(own->parent()) : std::nullopt;
-    for (const auto& folder : ended)
-        if (!own_folder || file_identity(folder) != own_folder)
-            delete_tree(folder);
+    half::delete_folders_except_own(ended);
 }
 
 } // namespace platform

@@ -1,10 +1,9 @@
 // Writing whole files from memory.
-#include "platform/platform.h"
+#include "platform/halves.h"
 
 #include "platform/posix/fd.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,9 +100,9 @@ WriteResult write_file(const Path& path, std::span<const std::byte> bytes) {
     return written && closed ? WriteResult::written : WriteResult::partly_written;
 }
 
-namespace {
+namespace half {
 
-bool write_in_place(const Path& path, std::string_view bytes) {
+bool rewrite_in_place(const Path& path, std::string_view bytes) {
     const int fd = open_for_writing(path, 0666);
     if (fd < 0)
         return false;
@@ -112,16 +111,13 @@ bool write_in_place(const Path& path, std::string_view bytes) {
     return posix::close_checked(fd) && written;
 }
 
-bool write_by_rename(const Path& path, std::string_view bytes) {
+bool replace_by_rename(const Path& path, std::string_view bytes) {
     // A name of our own in the same folder, so that the rename stays on one
     // file system; O_EXCL makes sure nobody else's file is taken over.
-    static std::atomic<unsigned> counter{0};
     Path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary =
-            path.with_file_name("." + path.file_name().native() + "." + std::to_string(::getpid()) +
-                                "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
+        temporary = temporary_sibling(path);
         fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -137,15 +133,6 @@ bool write_by_rename(const Path& path, std::string_view bytes) {
     return false;
 }
 
-} // namespace
-
-bool write_file_atomically(const Path& path, std::string_view bytes) {
-    if (path.file_name().empty())
-        return false;
-    // Where no new file can be made beside it or the rename is refused, the
-    // old file is rewritten in place: an earlier content must never outlive
-    // a write that was asked for.
-    return write_by_rename(path, bytes) || write_in_place(path, bytes);
-}
+} // namespace half
 
 } // namespace platform

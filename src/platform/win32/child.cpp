@@ -13,14 +13,6 @@ struct Child::Handle {
     std::optional<int> code;
 };
 
-Child::Child(Child&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-Child& Child::operator=(Child&& other) noexcept {
-    Child released(std::move(other));
-    std::swap(handle_, released.handle_);
-    return *this;
-}
-
 // Closing the handle never ends the process.
 Child::~Child() {
     delete handle_;

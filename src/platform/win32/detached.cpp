@@ -7,10 +7,6 @@
 
 namespace platform {
 
-std::vector<NativeString> command_line(int argc, NativeChar** argv) {
-    return std::vector<NativeString>(argv, argv + argc);
-}
-
 bool start_detached(const Path& program, const std::vector<NativeString>& args) {
     // No creation flags of its own; both handles are closed at once, so
     // nothing is waited for or kept.

@@ -1,10 +1,9 @@
 // Writing whole files from memory.
-#include "platform/platform.h"
+#include "platform/halves.h"
 
 #include "platform/win32/handle.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <windows.h>
 
@@ -74,11 +73,8 @@ namespace {
 
 // Writes a new file of our own next to `path`; nothing when that fails.
 std::optional<Path> write_sibling(const Path& path, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const Path temporary = path.with_file_name(L"." + path.file_name().native() + L"." +
-                                                   std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                                   std::to_wstring(counter.fetch_add(1)) + L".tmp");
+        const Path temporary = half::temporary_sibling(path);
         UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) {
@@ -99,20 +95,23 @@ std::optional<Path> write_sibling(const Path& path, std::string_view bytes) {
 
 } // namespace
 
-bool write_file_atomically(const Path& path, std::string_view bytes) {
-    if (path.file_name().empty())
+namespace half {
+
+bool replace_by_rename(const Path& path, std::string_view bytes) {
+    const auto temporary = write_sibling(path, bytes);
+    if (!temporary)
         return false;
-    if (const auto temporary = write_sibling(path, bytes)) {
-        if (MoveFileExW(temporary->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-            return true;
-        DeleteFileW(temporary->c_str());
-    }
-    // The rename was refused (the old file is open without delete sharing, or
-    // the folder takes no new names): the old content must not outlive this
-    // write, so the file is emptied and written in place, alongside readers
-    // that still hold it.
+    if (MoveFileExW(temporary->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DeleteFileW(temporary->c_str());
+    return false;
+}
+
+bool rewrite_in_place(const Path& path, std::string_view bytes) {
     const auto data = std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
     return write_shared(path, data, FILE_SHARE_READ | FILE_SHARE_WRITE) == WriteResult::written;
 }
+
+} // namespace half
 
 } // namespace platform

@@ -1,0 +1,52 @@
+// The parts of the platform layer that read the same on every system, built
+// on the two halves.
+#include "platform/halves.h"
+
+#include <atomic>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+std::vector<NativeString> command_line(int argc, NativeChar** argv) {
+    return std::vector<NativeString>(argv, argv + argc);
+}
+
+Child::Child(Child&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+    Child released(std::move(other));
+    std::swap(handle_, released.handle_);
+    return *this;
+}
+
+bool write_file_atomically(const Path& path, std::string_view bytes) {
+    if (path.file_name().empty())
+        return false;
+    // Where no new file can be made beside it or the rename is refused (the
+    // old file is held open, the folder takes no new names), the old file is
+    // rewritten in place: an earlier content must never outlive a write that
+    // was asked for.
+    return half::replace_by_rename(path, bytes) || half::rewrite_in_place(path, bytes);
+}
+
+namespace half {
+
+Path temporary_sibling(const Path& path) {
+    static std::atomic<unsigned> counter{0};
+    const std::string tail =
+        "." + std::to_string(process_id()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    return path.with_file_name(NativeChar('.') + path.file_name().native() +
+                               text_path(tail).native());
+}
+
+void delete_folders_except_own(const std::vector<Path>& folders) {
+    const auto own = own_executable_path();
+    const auto own_folder = own ? file_identity(own->parent()) : std::nullopt;
+    for (const auto& folder : folders)
+        if (!own_folder || file_identity(folder) != own_folder)
+            delete_tree(folder);
+}
+
+} // namespace half
+} // namespace platform

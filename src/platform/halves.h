@@ -1,0 +1,29 @@
+// What the shared part of the platform layer asks of each system's half.
+// Only the platform layer includes this header.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string_view>
+#include <vector>
+
+namespace platform::half {
+
+// A name beside `path` for a new file of this process: "." and the file's
+// name, then the process id and a count, so that no two calls give the same.
+Path temporary_sibling(const Path& path);
+
+// Writes the bytes as a new file beside `path` and renames it over `path`;
+// false, with nothing left behind, when either step fails.
+bool replace_by_rename(const Path& path, std::string_view bytes);
+
+// Empties the file at `path` (or creates it) and writes the bytes into it,
+// alongside readers that hold it open where the system allows that.
+bool rewrite_in_place(const Path& path, std::string_view bytes);
+
+// Deletes the folders, as delete_tree does, except the one this program runs
+// from: that one is named for the process that started it, which has ended
+// by the time a sweep finds it.
+void delete_folders_except_own(const std::vector<Path>& folders);
+
+} // namespace platform::half
