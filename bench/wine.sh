@@ -45,8 +45,9 @@ cmake --build --preset windows --target fendrake_setup_no_window >/dev/null
 no_window="$build/src/fendrake_setup_no_window.exe"
 size=$(stat -c %s "$setup") pkg=$(stat -c %s "$package") bare=$(stat -c %s "$no_window")
 echo "Fendrake Setup.exe $size bytes, package $pkg bytes"
-echo "with the window:    $((size - pkg)) bytes"
-echo "without the window: $((bare - pkg)) bytes"
+goal() { if (($1 <= $2)); then echo met; else echo NOT met; fi; }
+echo "with the window:    $((size - pkg)) bytes, goal $(goal $((size - pkg)) 1048576)"
+echo "without the window: $((bare - pkg)) bytes, goal $(goal $((bare - pkg)) 524288)"
 echo "== Where the bytes with the window come from (input sections by origin, from the link map)"
 bash bench/link_map_origins.sh "$build/src/fendrake_setup.map" | grep -v 'the carried package'
 
