@@ -34,9 +34,6 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 unset DISPLAY WAYLAND_DISPLAY
 
-UNINSTALL_KEY="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$KEY"
-PRODUCT_KEY="HKCU\\Software\\$KEY"
-NAME="Fendrake Tweaks"
 PS='C:\windows\system32\WindowsPowerShell\v1.0\powershell.exe'
 TASKLIST='C:\windows\system32\tasklist.exe'
 

@@ -10,6 +10,7 @@
 #include "engine/names.h"
 #include "engine/script_runner.h"
 #include "folder_names.h"
+#include "support/utf8_encode.h"
 #include "platform/platform.h"
 #include "text/text.h"
 
@@ -36,26 +37,6 @@ void print_table() {
         print_record({"row", name.label, name.text, engine::record_script(folder),
                       platform::path_text(file), engine::version_script(file)});
     }
-}
-
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
 }
 
 // Random texts drawn mostly from the characters that mean something to
@@ -86,7 +67,7 @@ std::string random_text(std::mt19937& rng) {
         } else {
             c = std::uniform_int_distribution<char32_t>(0x10000, 0x10FFFF)(rng);
         }
-        out += utf8(c);
+        test_text::append_utf8(out, c);
     }
     return out;
 }

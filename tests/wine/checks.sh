@@ -1,5 +1,10 @@
 # Helpers shared by the shell scripts that drive Wine in tests: sourced, not run.
-# Needs WINE (the Wine loader) in the environment.
+# Needs WINE (the Wine loader) and KEY (the product's registry key name) set.
+
+# The product's name and its two registry keys.
+NAME="Fendrake Tweaks"
+UNINSTALL_KEY="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$KEY"
+PRODUCT_KEY="HKCU\\Software\\$KEY"
 
 fail() {
     echo "FAIL: $*" >&2

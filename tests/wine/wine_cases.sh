@@ -17,9 +17,6 @@ for v in WINE WINEPREFIX WORK SETUP PRODUCT_EXE PACKAGE KEY VERSION HOLD_FILE WI
 done
 unset DISPLAY WAYLAND_DISPLAY
 
-NAME="Fendrake Tweaks"
-UNINSTALL_KEY="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$KEY"
-PRODUCT_KEY="HKCU\\Software\\$KEY"
 STILL_OPEN="Fendrake is open. Right-click its icon by the clock (it may be under the ^ arrow), press Quit, then press Try again."
 NOT_READY="Couldn’t get the installer ready. Check there’s free space on your C: drive."
 
