@@ -27,8 +27,8 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/webview2_loader_bytes.S 
 
 add_library(fendrake_shell STATIC ${FENDRAKE_SHELL_CORE_SOURCES}
   ${webview2_dir}/webview.cpp ${webview2_dir}/dispatcher.cpp
-  ${webview2_dir}/loader.cpp ${webview2_dir}/carried_loader.cpp ${webview2_dir}/missing_runtime.cpp ${webview2_dir}/open_address.cpp
-  ${webview2_dir}/taskbar.cpp
+  ${webview2_dir}/loader.cpp ${webview2_dir}/carried_loader.cpp ${webview2_dir}/missing_runtime.cpp
+  ${webview2_dir}/open_address.cpp ${webview2_dir}/taskbar.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/webview2_loader_bytes.S ${FENDRAKE_WEBVIEW2_LOADER_PACKED})
 target_include_directories(fendrake_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
   PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/shell_generated)
