@@ -48,8 +48,11 @@ target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_executable(probe_program unit/win32/probe_program.cpp)
 target_link_options(probe_program PRIVATE -municode)
 add_dependencies(unit_tests probe_program)
+# The SDK's loader DLL through Wine's drive for the root folder, to compare
+# with what the program carries.
 target_compile_definitions(unit_tests PRIVATE
-  FENDRAKE_PROBE_PROGRAM="$<TARGET_FILE_NAME:probe_program>")
+  FENDRAKE_PROBE_PROGRAM="$<TARGET_FILE_NAME:probe_program>"
+  FENDRAKE_WEBVIEW2_LOADER_DLL="Z:${FENDRAKE_WEBVIEW2_LOADER_DLL}")
 add_test(NAME unit_tests COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh ${FENDRAKE_WINE}
                                  $<TARGET_FILE:unit_tests>)
 set_tests_properties(unit_tests PROPERTIES LABELS unit FIXTURES_REQUIRED wine_prefix TIMEOUT 300

@@ -149,6 +149,12 @@ void remove_folders_of_ended_processes(const Path& parent, std::string_view pref
 // as named, as a link at that name would be on Windows.
 std::uint64_t folder_size(const Path& folder);
 
+// --- Randomness ---------------------------------------------------------
+
+// Fills the bytes from the system's random source (getrandom on POSIX, the
+// system's preferred generator on Windows); false when it cannot.
+bool random_bytes(std::span<unsigned char> bytes);
+
 // --- Processes ----------------------------------------------------------
 
 // The two system tools the engine runs. On Windows they are started by full

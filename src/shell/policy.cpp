@@ -1,6 +1,6 @@
 #include "shell/policy.h"
 
-#include "shell/system_random.h"
+#include "platform/platform.h"
 #include "text/text.h"
 
 #include <array>
@@ -31,7 +31,7 @@ std::string page_policy(std::string_view nonce, std::string_view script_hash) {
 
 std::optional<std::string> fresh_nonce() {
     std::array<unsigned char, 18> bytes{};
-    if (!system_random(bytes))
+    if (!platform::random_bytes(bytes))
         return std::nullopt;
     return text::base64(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

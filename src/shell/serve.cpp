@@ -3,8 +3,7 @@
 #include "shell/assets.h"
 #include "shell/origin.h"
 #include "shell/policy.h"
-
-#include <brotli/decode.h>
+#include "shell/unpack.h"
 
 namespace shell {
 namespace {
@@ -26,15 +25,11 @@ Response serve_with_nonce(std::string_view path, std::string_view nonce) {
     const assets::File* file = assets::find_file(path);
     if (!file)
         return plain(404, "not found");
-    std::string body(file->size, '\0');
-    std::size_t size = body.size();
-    if (BrotliDecoderDecompress(file->brotli.size(), file->brotli.data(), &size,
-                                reinterpret_cast<std::uint8_t*>(body.data())) !=
-            BROTLI_DECODER_RESULT_SUCCESS ||
-        size != file->size)
+    auto body = unpack(file->brotli, file->size);
+    if (!body)
         return plain(500, "the file could not be unpacked");
 
-    Response response{200, std::string(file->media_type), std::move(body), {}};
+    Response response{200, std::string(file->media_type), std::move(*body), {}};
     if (const assets::ScriptHash* hash = script_hash_of(path)) {
         const auto at = response.body.find(assets::style_nonce_placeholder);
         if (at != std::string::npos)

@@ -22,7 +22,7 @@ target_link_libraries(fendrake_shell_rules PUBLIC fendrake_text)
 set(FENDRAKE_SHELL_CORE_SOURCES
   ${shell_dir}/access.cpp ${shell_dir}/address.cpp ${shell_dir}/core.cpp
   ${shell_dir}/messages.cpp ${shell_dir}/page_script.cpp ${shell_dir}/policy.cpp
-  ${shell_dir}/serve.cpp)
+  ${shell_dir}/serve.cpp ${shell_dir}/unpack.cpp)
 
 # The WebView2 backend's pure part (its header text): built on every platform
 # so that the unit tier tests it everywhere.
@@ -42,11 +42,11 @@ if(NOT WIN32)
     OBJECT_DEPENDS "${FENDRAKE_ICON_32};${FENDRAKE_ICON_128}")
   add_library(fendrake_shell STATIC ${FENDRAKE_SHELL_CORE_SOURCES}
     ${shell_dir}/gtk/window.cpp ${shell_dir}/gtk/serving.cpp ${shell_dir}/gtk/open_address.cpp
-    ${shell_dir}/gtk/look.cpp ${shell_dir}/gtk/random.cpp ${shell_dir}/gtk/taskbar.cpp
+    ${shell_dir}/gtk/look.cpp ${shell_dir}/gtk/taskbar.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/icon_bytes.S)
   target_include_directories(fendrake_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
     PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/shell_generated)
-  target_link_libraries(fendrake_shell PUBLIC fendrake_shell_rules fendrake_text nlohmann_json::nlohmann_json
+  target_link_libraries(fendrake_shell PUBLIC fendrake_shell_rules fendrake_text fendrake_platform nlohmann_json::nlohmann_json
     PkgConfig::BROTLIDEC Threads::Threads PRIVATE PkgConfig::WEBKITGTK)
 else()
   include(${shell_dir}/webview2/webview2.cmake)

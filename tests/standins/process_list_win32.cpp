@@ -2,47 +2,29 @@
 // snapshot.
 #include "process_list.h"
 
+#include "platform/win32/account.h"
+#include "platform/win32/handle.h"
 #include "win32_text.h"
 
 #include <windows.h>
 
 #include <tlhelp32.h>
 
-#include <vector>
-
 namespace process_list {
 namespace {
 
 // DOMAIN\user from the process's token; nothing when the process cannot be
 // opened (another user's, without the rights) or its account not looked up.
+// The program's own reading of a token (current_user_name) names the owner,
+// so that the stand-in and the program agree on the spelling.
 std::optional<std::string> owner(DWORD pid) {
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process)
-        return std::nullopt;
+    const platform::win32::UniqueHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     HANDLE token = nullptr;
-    const bool opened = OpenProcessToken(process, TOKEN_QUERY, &token);
-    CloseHandle(process);
-    if (!opened)
+    if (!process || !OpenProcessToken(process.get(), TOKEN_QUERY, &token))
         return std::nullopt;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> user(size);
-    const bool read = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
-    CloseHandle(token);
-    if (!read)
-        return std::nullopt;
-    wchar_t name[256];
-    wchar_t domain[256];
-    DWORD name_size = 256;
-    DWORD domain_size = 256;
-    SID_NAME_USE use;
-    if (!LookupAccountSidW(nullptr, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid,
-                           name, &name_size, domain, &domain_size, &use))
-        return std::nullopt;
-    const std::string account = win32_text::narrow(std::wstring_view(name, name_size));
-    return domain_size == 0
-               ? account
-               : win32_text::narrow(std::wstring_view(domain, domain_size)) + "\\" + account;
+    const platform::win32::UniqueHandle held(token);
+    return platform::win32::token_user_name(token);
 }
 
 } // namespace

@@ -8,7 +8,9 @@ add_library(standin_common_win32 STATIC
 target_include_directories(standin_common_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                            ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(standin_common_win32 PUBLIC UNICODE _UNICODE)
-target_link_libraries(standin_common_win32 PUBLIC advapi32 version)
+# The platform layer for the one account reading the tasklist stand-in shares
+# with the program (platform/win32/account.h).
+target_link_libraries(standin_common_win32 PUBLIC fendrake_platform advapi32 version)
 
 function(fendrake_win32_standin target output_name)
   add_executable(${target} ${ARGN} entry_win32.cpp)

@@ -1,9 +1,12 @@
 // fendrake_pageproc UI_DIR OUT_SOURCE OUT_BUNDLE_DIR
+// fendrake_pageproc --compress FILE OUT_FILE
 //
 // Turns the page folder into the asset table: processes index.html (nonce
 // placeholder on the style element, hash of the inline script), compresses
 // every file with Brotli and writes the table as a C++ source for the program
 // and as a folder of .br files with manifest.json for the page tests.
+// With --compress it compresses one other file the same way (the Windows
+// program's carried loader DLL).
 #include "compress.h"
 #include "page.h"
 #include "table.h"
@@ -18,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -73,11 +77,23 @@ int fail(const std::string& message) {
     return 1;
 }
 
+int compress_one(const fs::path& file, const fs::path& out) {
+    const auto bytes = read_file(file);
+    if (!bytes)
+        return fail("cannot read " + file.string());
+    if (!write_file(out, pageproc::brotli_compress(*bytes, pageproc::Content::generic)))
+        return fail("cannot write " + out.string());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--compress")
+        return compress_one(argv[2], argv[3]);
     if (argc != 4)
-        return fail("usage: fendrake_pageproc UI_DIR OUT_SOURCE OUT_BUNDLE_DIR");
+        return fail("usage: fendrake_pageproc UI_DIR OUT_SOURCE OUT_BUNDLE_DIR\n"
+                    "       fendrake_pageproc --compress FILE OUT_FILE");
     const fs::path ui = argv[1];
     const fs::path source = argv[2];
     const fs::path bundle = argv[3];

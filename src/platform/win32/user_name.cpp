@@ -1,24 +1,21 @@
 // The name of the account this process runs as, read from its token.
 #include "platform/platform.h"
 
+#include "platform/win32/account.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
-
-#include <windows.h>
 
 #include <vector>
 
 namespace platform {
 
-std::optional<std::string> current_user_name() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return std::nullopt;
+namespace win32 {
+
+std::optional<std::string> token_user_name(HANDLE token) {
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<unsigned char> buffer(size);
-    const bool read = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
-    CloseHandle(token);
-    if (!read)
+    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
         return std::nullopt;
     PSID sid = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
 
@@ -32,10 +29,9 @@ std::optional<std::string> current_user_name() {
                               &use)) {
             name.resize(name_size);
             domain.resize(domain_size);
-            if (name.empty() || !win32::is_valid_utf16(name) || !win32::is_valid_utf16(domain))
+            if (name.empty() || !is_valid_utf16(name) || !is_valid_utf16(domain))
                 return std::nullopt;
-            return domain.empty() ? win32::narrow(name)
-                                  : win32::narrow(domain) + "\\" + win32::narrow(name);
+            return domain.empty() ? narrow(name) : narrow(domain) + "\\" + narrow(name);
         }
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
             return std::nullopt;
@@ -44,6 +40,16 @@ std::optional<std::string> current_user_name() {
         domain.resize(domain_size);
     }
     return std::nullopt;
+}
+
+} // namespace win32
+
+std::optional<std::string> current_user_name() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return std::nullopt;
+    const win32::UniqueHandle held(token);
+    return win32::token_user_name(token);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // The one dialog the shell shows: the WebView2 runtime is not there for this
 // user. Its link opens in the default browser through the address opener.
 #include "platform/win32/system_library.h"
+#include "platform/win32/wide.h"
 #include "shell/address.h"
 #include "shell/webview2/parts.h"
 
@@ -22,7 +23,8 @@ std::wstring message(const std::wstring& link) {
 
 HRESULT CALLBACK on_dialog(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
     if (notification == TDN_HYPERLINK_CLICKED) {
-        const std::string address = narrow(reinterpret_cast<const wchar_t*>(lparam));
+        const std::string address =
+            platform::win32::narrow(reinterpret_cast<const wchar_t*>(lparam));
         if (auto checked = check_address(address))
             (void)open_address(*checked); // nothing more to say if it fails
     }

@@ -1,3 +1,4 @@
+#include "platform/win32/wide.h"
 #include "shell/address.h"
 #include "shell/webview2/parts.h"
 
@@ -7,14 +8,14 @@
 namespace shell::webview2 {
 
 std::expected<void, std::string> open_address(const std::string& address) {
-    const std::wstring text = wide(address);
+    const std::wstring text = platform::win32::wide(address);
     // Parsed again by the system's own rules: its idea of the scheme must be
     // one the opener hands on, whatever the shared check concluded.
     wchar_t scheme[32];
     DWORD length = 32;
     if (FAILED(UrlGetPartW(text.c_str(), scheme, &length, URL_PART_SCHEME, 0)))
         return std::unexpected(not_opened(not_an_address));
-    if (!opener_scheme(narrow(scheme)))
+    if (!opener_scheme(platform::win32::narrow(scheme)))
         return std::unexpected(not_opened(scheme_not_opened));
     SHELLEXECUTEINFOW run{};
     run.cbSize = sizeof run;

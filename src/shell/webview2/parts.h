@@ -33,8 +33,4 @@ std::expected<void, std::string> open_address(const std::string& address);
 // thread reaches the window's thread.
 bool create_dispatch_window();
 
-// UTF-8 and the API's UTF-16.
-std::wstring wide(std::string_view utf8);
-std::string narrow(const wchar_t* utf16);
-
 } // namespace shell::webview2

@@ -6,6 +6,7 @@
 // thread: environment, controller, injected script, then the navigation. A
 // step that fails ends the loop with the failure; the window is still hidden
 // then, so nothing has been shown.
+#include "platform/win32/wide.h"
 #include "shell/core.h"
 #include "shell/page_script.h"
 #include "shell/response_headers.h"
@@ -26,6 +27,8 @@ namespace shell {
 namespace {
 
 using namespace webview2;
+using platform::win32::narrow;
+using platform::win32::wide;
 
 struct State {
     HWND window = nullptr;
@@ -38,9 +41,9 @@ struct State {
 };
 State state;
 
-// Takes a string the API allocated and frees it.
+// Takes a string the API allocated (or null) and frees it.
 std::string take(LPWSTR text) {
-    std::string taken = narrow(text);
+    std::string taken = text ? narrow(text) : std::string();
     CoTaskMemFree(text);
     return taken;
 }

@@ -1,24 +1,27 @@
 // The loader DLL as the program writes it: held against writing, deletion and
 // renaming from its writing until it is loaded, and never an earlier file.
-#include "shell/webview2/held_file.h"
+#include "platform/win32/held_file.h"
+#include "shell/webview2/carried_loader.h"
 #include "unit/win32/win32_fixtures.h"
 
 #include <gtest/gtest.h>
 
-extern "C" const unsigned char fendrake_webview2_loader[], fendrake_webview2_loader_end[];
-
 namespace {
 
-std::span<const unsigned char> loader_bytes() {
-    return {fendrake_webview2_loader,
-            std::size_t(fendrake_webview2_loader_end - fendrake_webview2_loader)};
+using platform::win32::write_and_hold;
+
+std::string loader_bytes() {
+    auto bytes = shell::webview2::unpack_loader();
+    return bytes ? *bytes : std::string();
 }
 
 TEST(HeldFile, CannotBeChangedReplacedOrRenamedUntilReleasedButLoads) {
     fixtures::ScratchFolder folder;
     const auto dll = folder.path() / L"WebView2Loader.dll";
-    HANDLE held = shell::webview2::write_and_hold(dll, loader_bytes());
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string bytes = loader_bytes();
+    ASSERT_FALSE(bytes.empty());
+    auto held = write_and_hold(dll, std::as_bytes(std::span(bytes)));
+    ASSERT_TRUE(held);
 
     HANDLE writer = CreateFileW(dll.c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -33,7 +36,7 @@ TEST(HeldFile, CannotBeChangedReplacedOrRenamedUntilReleasedButLoads) {
     HMODULE loaded = LoadLibraryExW(
         dll.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     EXPECT_NE(loaded, nullptr) << "the held file does not load";
-    CloseHandle(held);
+    held.reset();
     if (loaded)
         FreeLibrary(loaded);
     EXPECT_TRUE(DeleteFileW(dll.c_str())) << "still held after release";
@@ -45,7 +48,8 @@ TEST(HeldFile, AFileAlreadyThereIsNeverTakenOver) {
     HANDLE planted = CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(planted, INVALID_HANDLE_VALUE);
     CloseHandle(planted);
-    EXPECT_EQ(shell::webview2::write_and_hold(dll, loader_bytes()), INVALID_HANDLE_VALUE);
+    const std::string bytes = loader_bytes();
+    EXPECT_FALSE(write_and_hold(dll, std::as_bytes(std::span(bytes))));
 }
 
 } // namespace

@@ -1,14 +1,15 @@
-#include "shell/system_random.h"
+// The kernel's random source.
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <sys/random.h>
 
-namespace shell {
+namespace platform {
 
-bool system_random(std::span<unsigned char> bytes) {
+bool random_bytes(std::span<unsigned char> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + done, bytes.size() - done, 0);
+        const ssize_t got = ::getrandom(bytes.data() + done, bytes.size() - done, 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -18,4 +19,4 @@ bool system_random(std::span<unsigned char> bytes) {
     return true;
 }
 
-} // namespace shell
+} // namespace platform
