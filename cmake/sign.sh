@@ -30,7 +30,7 @@ sign() { "$OSSLSIGNCODE" "${args[@]}" "$@" -in "$in" -out "$tmp" >"$log" 2>&1; }
 if [ -n "${SIGN_PASSWORD_FILE:-}" ]; then
     sign -readpass "$SIGN_PASSWORD_FILE" </dev/null || failed=1
 elif [ -n "${FENDRAKE_SIGN_PASSWORD+set}" ]; then
-    printf '%s' "$FENDRAKE_SIGN_PASSWORD" | sign -readpass - || failed=1
+    printf '%s' "$FENDRAKE_SIGN_PASSWORD" | sign -readpass /dev/stdin || failed=1
 else
     sign </dev/null || failed=1
 fi
