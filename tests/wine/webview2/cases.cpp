@@ -119,10 +119,14 @@ Case start_up(bool new_runtime) {
                 check(index_of(r.scripts, "settle(1,true,null)") >= 0 &&
                           index_of(r.scripts, "settle(3,true,null)") >= 0,
                       "show and close are answered");
-                check(in_order(r.calls, {"controller.Close", "(browser process exited)",
-                                         "(loader folder removed)"}) &&
-                          r.discarded == 1,
-                      "the loader's folder is removed once the browser process has exited");
+                // An older runtime does not say when its browser has exited.
+                if (new_runtime)
+                    check(in_order(r.calls, {"controller.Close", "(browser process exited)",
+                                             "(loader folder removed)"}) &&
+                              r.discarded == 1,
+                          "the loader's folder is removed once the browser process has exited");
+                else
+                    check(r.discarded == 0, "the loader's folder is left for the next run's sweep");
                 std::printf("     calls into the runtime before navigation: %d\n",
                             r.calls_before_navigate);
                 std::printf("     shell::run to the page's show: %.1f ms\n",
