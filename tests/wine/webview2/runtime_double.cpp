@@ -1271,8 +1271,11 @@ void begin(Setup setup) {
         nullptr, 0,
         [](void*) -> DWORD {
             if (WaitForSingleObject(runtime->finished, 45000) == WAIT_TIMEOUT) {
-                std::fprintf(stderr, "runtime double: run has not returned; the window is %s\n",
-                             IsWindowVisible(runtime->window) ? "shown" : "still hidden");
+                std::fprintf(stderr,
+                             "runtime double: run has not returned; the window is %s (at the "
+                             "page's step %zu)\n",
+                             IsWindowVisible(runtime->window) ? "shown" : "still hidden",
+                             runtime->next_step);
                 std::fflush(stderr);
                 TerminateProcess(GetCurrentProcess(), 3);
             }
