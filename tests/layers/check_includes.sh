@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's layers include only downwards: text <- platform <- engine,
-# shell <- main. Prints every include that runs back up (or sideways between
-# engine and shell) and fails when there is one.
+# shell <- main; a system's half of the platform (platform/win32, posix) stays
+# inside it but for the Windows headers the WebView2 backend is given. Prints
+# every include that breaks this and fails when there is one.
 set -euo pipefail
 src=${1:?usage: check_includes.sh SRC_DIR}
 
@@ -27,4 +28,19 @@ for layer in "${!allowed[@]}"; do
         fi
     done < <(grep -rnE '^#include "' "$src/$layer" || true)
 done
+
+# A system's half of the platform is private to the platform, except the few
+# Windows headers that are its interface for the WebView2 backend: text in
+# the system's UTF-16, system DLLs loaded from System32, a file held open
+# against writing until it is loaded.
+windows_interface=" wide.h system_library.h held_file.h "
+while IFS=: read -r file line include; do
+    header=$(sed -E 's/^#include "platform\/(win32|posix)\/([^"]+)".*/\2/' <<<"$include")
+    if [[ "$file" == "$src/shell/webview2/"* && "$include" == *'"platform/win32/'* &&
+          "$windows_interface" == *" $header "* ]]; then
+        continue
+    fi
+    echo "$file:$line: includes a system's half of the platform: $include"
+    status=1
+done < <(grep -rnE '^#include "platform/(win32|posix)/' "$src" --exclude-dir=platform || true)
 exit $status

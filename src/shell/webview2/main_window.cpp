@@ -3,7 +3,8 @@
 // the desktop compositor is extended one pixel into it, and WM_NCCALCSIZE
 // hands the whole window to the client area, so no title bar or border is
 // drawn. Everything that would resize or maximise through that frame is
-// turned away here.
+// turned away here, and since the system's own resizes (Snap, a restore)
+// do not all pass through a system command, the size itself is held fixed.
 #include "shell/webview2/main_window.h"
 
 #include "platform/win32/system_library.h"
@@ -21,6 +22,14 @@ constexpr int icon_resource = 32512;
 constexpr DWORD window_style = WS_POPUP | WS_THICKFRAME | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 using platform::win32::system_function;
+
+// The scale of the one window `main` of the process, for its fixed size.
+UINT window_dpi = 96;
+
+SIZE fixed_size() {
+    return {MulDiv(window_config::width, int(window_dpi), 96),
+            MulDiv(window_config::height, int(window_dpi), 96)};
+}
 
 UINT monitor_dpi(HMONITOR monitor) {
     using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
@@ -76,18 +85,41 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             return 0;
         }
         break;
+    case WM_GETMINMAXINFO: {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+        const SIZE size = fixed_size();
+        limits->ptMinTrackSize = limits->ptMaxTrackSize = POINT{size.cx, size.cy};
+        return 0;
+    }
+    case WM_WINDOWPOSCHANGING: {
+        // A minimised window has the system's size; any other has this one.
+        auto* position = reinterpret_cast<WINDOWPOS*>(lparam);
+        if (!(position->flags & SWP_NOSIZE) && !IsIconic(window)) {
+            const SIZE size = fixed_size();
+            position->cx = size.cx;
+            position->cy = size.cy;
+        }
+        break;
+    }
     case WM_SIZE:
+        if (events && events->minimised)
+            events->minimised(wparam == SIZE_MINIMIZED);
         if (events && events->resized && wparam != SIZE_MINIMIZED) {
             RECT client{};
             GetClientRect(window, &client);
             events->resized(client);
         }
         break;
+    case WM_MOVE:
+        if (events && events->moved)
+            events->moved();
+        break;
     case WM_SETFOCUS:
         if (events && events->focused)
             events->focused();
         break;
     case WM_DPICHANGED: {
+        window_dpi = LOWORD(wparam);
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
@@ -140,9 +172,8 @@ HWND create_main_window(WindowEvents* events) {
     info.cbSize = sizeof info;
     if (!GetMonitorInfoW(monitor, &info))
         return nullptr;
-    const UINT dpi = monitor_dpi(monitor);
-    const int width = MulDiv(window_config::width, int(dpi), 96);
-    const int height = MulDiv(window_config::height, int(dpi), 96);
+    window_dpi = monitor_dpi(monitor);
+    const auto [width, height] = fixed_size();
     const RECT& work = info.rcWork;
     const int x = work.left + (work.right - work.left - width) / 2;
     const int y = work.top + (work.bottom - work.top - height) / 2;

@@ -11,6 +11,8 @@ namespace shell::webview2 {
 // What the window tells its owner, on the window's thread.
 struct WindowEvents {
     std::function<void(const RECT& client)> resized;
+    std::function<void()> moved;                   // dragged, snapped, a DPI change, ...
+    std::function<void(bool minimised)> minimised; // or restored from it
     std::function<void()> focused;
     std::function<void()> destroyed; // the message loop is told to end
 };
@@ -21,7 +23,8 @@ void become_dpi_aware();
 
 // Builds the window `main`: titled "Fendrake Setup", hidden, with no title bar
 // or frame but the system's shadow, 760 x 540 logical pixels at the primary
-// monitor's scale, centred on its work area, not resizable or maximisable,
+// monitor's scale, centred on its work area, not resizable or maximisable in
+// any way the system offers (Snap included; a DPI change rescales it),
 // background #080c13, icon 32512. `events` must outlive the window. Null when
 // the window cannot be made.
 HWND create_main_window(WindowEvents* events);

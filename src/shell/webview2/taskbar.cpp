@@ -50,6 +50,10 @@ void attach_taskbar(HWND window) {
     button = std::make_unique<TaskbarButton>(window, make_system_taskbar_list);
 }
 
+void detach_taskbar() {
+    button.reset();
+}
+
 } // namespace shell::webview2
 
 namespace shell {

@@ -36,5 +36,8 @@ class TaskbarButton {
 
 // Gives shell::show_taskbar_progress the window `main`, once it exists.
 void attach_taskbar(HWND window);
+// Lets go of the button and its list object, on the window's thread before
+// COM ends there; later progress shows nothing.
+void detach_taskbar();
 
 } // namespace shell::webview2

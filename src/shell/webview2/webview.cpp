@@ -5,7 +5,10 @@
 // The web view comes up in steps, each finishing in a callback on this
 // thread: environment, controller, injected script, then the navigation. A
 // step that fails ends the loop with the failure; the window is still hidden
-// then, so nothing has been shown.
+// then, so nothing has been shown. The window is shown once the page has
+// loaded and asked for it, whichever comes last. Until then any failure of
+// the web view ends the start; after it, a web view that can no longer answer
+// ends the program as a close does, with the failure.
 #include "platform/win32/wide.h"
 #include "shell/core.h"
 #include "shell/page_script.h"
@@ -22,6 +25,7 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <cwchar>
 
 namespace shell {
 namespace {
@@ -33,11 +37,16 @@ using platform::win32::wide;
 struct State {
     HWND window = nullptr;
     WindowEvents events;
+    Loader loader;
     Com<ICoreWebView2Environment> environment;
     Com<ICoreWebView2Controller> controller;
     Com<ICoreWebView2> view;
     std::string failure;
     bool closing = false; // the page asked to close: later messages are not read
+    bool loaded = false;  // the page's first load has completed
+    bool show_asked = false, focus_asked = false, revealed = false;
+    bool minimised = false;
+    bool watching_exit = false, browser_exited = false;
 };
 State state;
 
@@ -73,7 +82,10 @@ void fail(std::string why) {
 // PowerShell, the product) inherits the environment, and must not get it.
 constexpr wchar_t background_variable[] = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
 void set_background_variable(bool on) {
-    SetEnvironmentVariableW(background_variable, on ? L"FF080C13" : nullptr);
+    wchar_t colour[9]; // AARRGGBB
+    std::swprintf(colour, 9, L"FF%02X%02X%02X", window_config::background_red,
+                  window_config::background_green, window_config::background_blue);
+    SetEnvironmentVariableW(background_variable, on ? colour : nullptr);
 }
 
 const COREWEBVIEW2_COLOR background{255, window_config::background_red,
@@ -146,6 +158,11 @@ HRESULT keep_navigation_home(ICoreWebView2*, ICoreWebView2NavigationStartingEven
 // may start a program, close the window, or wait).
 HRESULT refuse_new_window(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
     args->put_Handled(TRUE); // never a popup; no window is opened at all
+    // The runtime's popup blocker is off in a web view: only an address a
+    // person asked for (a press, a key) is opened.
+    BOOL by_user = FALSE;
+    if (FAILED(args->get_IsUserInitiated(&by_user)) || !by_user)
+        return S_OK;
     LPWSTR uri = nullptr;
     if (SUCCEEDED(args->get_Uri(&uri)))
         core::open_new_window_address(take(uri));
@@ -167,50 +184,110 @@ HRESULT receive_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs
     return S_OK;
 }
 
-HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-    args->get_ProcessFailedKind(&kind);
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED &&
-        !IsWindowVisible(state.window))
-        fail("the web view's browser process ended before the page was shown");
+// Shows the window once the page has both loaded and asked for it: the first
+// frame the user sees is the whole page.
+void reveal();
+
+HRESULT on_navigation_completed(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+    BOOL success = FALSE;
+    if (SUCCEEDED(args->get_IsSuccess(&success)) && success) {
+        if (!state.loaded) {
+            state.loaded = true;
+            dispatch(reveal);
+        }
+        return S_OK;
+    }
+    // A navigation the shell turned away (off the page's origin) leaves the
+    // page as it was.
+    COREWEBVIEW2_WEB_ERROR_STATUS status{};
+    if (SUCCEEDED(args->get_WebErrorStatus(&status)) &&
+        status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED)
+        return S_OK;
+    // With the built-in error page off, a page that never loaded never asks
+    // to be shown.
+    if (!state.loaded)
+        fail("the page could not be loaded");
     return S_OK;
 }
 
-void navigate() {
+HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    const bool known = SUCCEEDED(args->get_ProcessFailedKind(&kind));
+    // Before the show the page may now never ask for it.
+    if (!state.revealed)
+        return fail("the web view's process ended before the page was shown"), S_OK;
+    // After it, without its browser or its page's renderer the window no
+    // longer answers (the error page is off). Others the runtime recovers.
+    if (!known || kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
+        kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+        fail("the web view's process ended");
+    return S_OK;
+}
+
+// The window holds nothing but the web view: Tab past the page's last control
+// (or Shift+Tab past its first) comes back in at the other end.
+HRESULT keep_focus_inside(ICoreWebView2Controller*,
+                          ICoreWebView2MoveFocusRequestedEventArgs* args) {
+    COREWEBVIEW2_MOVE_FOCUS_REASON reason{};
+    if (FAILED(args->get_Reason(&reason)) || reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC)
+        return S_OK;
+    args->put_Handled(TRUE);
+    if (state.controller)
+        state.controller->MoveFocus(reason);
+    return S_OK;
+}
+
+// A registration that failed would leave an event unheard (a request would go
+// to the network): the start ends instead.
+bool registered(HRESULT result) {
+    if (FAILED(result))
+        fail(describe("the web view could not be set up", result));
+    return SUCCEEDED(result);
+}
+
+template <typename Handler, typename Function>
+HRESULT add(HRESULT (STDMETHODCALLTYPE ICoreWebView2::*add_event)(Handler*,
+                                                                  EventRegistrationToken*),
+            const IID& iid, Function function) {
     EventRegistrationToken token{};
+    return (state.view.get()->*add_event)(handler<Handler>(iid, function).get(), &token);
+}
+
+void navigate() {
     ICoreWebView2* view = state.view.get();
     // Requests of frames and workers too, where the runtime can tell them.
     const std::wstring filter = wide(request_filter());
+    HRESULT filtered;
     if (Com<ICoreWebView2_22> kinds; state.view.query(IID_ICoreWebView2_22, kinds))
-        kinds->AddWebResourceRequestedFilterWithRequestSourceKinds(
+        filtered = kinds->AddWebResourceRequestedFilterWithRequestSourceKinds(
             filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
             COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
     else
-        view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-    view->add_WebResourceRequested(
-        handler<ICoreWebView2WebResourceRequestedEventHandler>(
-            IID_ICoreWebView2WebResourceRequestedEventHandler, answer_request)
-            .get(),
-        &token);
-    view->add_NavigationStarting(
-        handler<ICoreWebView2NavigationStartingEventHandler>(
-            IID_ICoreWebView2NavigationStartingEventHandler, keep_navigation_home)
-            .get(),
-        &token);
-    view->add_NewWindowRequested(
-        handler<ICoreWebView2NewWindowRequestedEventHandler>(
-            IID_ICoreWebView2NewWindowRequestedEventHandler, refuse_new_window)
-            .get(),
-        &token);
-    view->add_WebMessageReceived(
-        handler<ICoreWebView2WebMessageReceivedEventHandler>(
-            IID_ICoreWebView2WebMessageReceivedEventHandler, receive_message)
-            .get(),
-        &token);
-    view->add_ProcessFailed(handler<ICoreWebView2ProcessFailedEventHandler>(
-                                IID_ICoreWebView2ProcessFailedEventHandler, on_process_failed)
-                                .get(),
-                            &token);
+        filtered = view->AddWebResourceRequestedFilter(filter.c_str(),
+                                                       COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    EventRegistrationToken token{};
+    const bool ready =
+        registered(filtered) &&
+        registered(add(&ICoreWebView2::add_WebResourceRequested,
+                       IID_ICoreWebView2WebResourceRequestedEventHandler, answer_request)) &&
+        registered(add(&ICoreWebView2::add_NavigationStarting,
+                       IID_ICoreWebView2NavigationStartingEventHandler, keep_navigation_home)) &&
+        registered(add(&ICoreWebView2::add_NavigationCompleted,
+                       IID_ICoreWebView2NavigationCompletedEventHandler,
+                       on_navigation_completed)) &&
+        registered(add(&ICoreWebView2::add_NewWindowRequested,
+                       IID_ICoreWebView2NewWindowRequestedEventHandler, refuse_new_window)) &&
+        registered(add(&ICoreWebView2::add_WebMessageReceived,
+                       IID_ICoreWebView2WebMessageReceivedEventHandler, receive_message)) &&
+        registered(add(&ICoreWebView2::add_ProcessFailed,
+                       IID_ICoreWebView2ProcessFailedEventHandler, on_process_failed)) &&
+        registered(state.controller->add_MoveFocusRequested(
+            handler<ICoreWebView2MoveFocusRequestedEventHandler>(
+                IID_ICoreWebView2MoveFocusRequestedEventHandler, keep_focus_inside)
+                .get(),
+            &token));
+    if (!ready)
+        return;
     if (const HRESULT result = view->Navigate(wide(start_address()).c_str()); FAILED(result))
         fail(describe("the page could not be loaded", result));
 }
@@ -257,6 +334,22 @@ HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
                fail(describe("the web view's environment could not be created", result)), S_OK;
     environment->AddRef();
     *state.environment.put() = environment;
+    // The loader's folder holds the web view's data: it can go once the
+    // browser process has exited. Without the event, the next run's sweep
+    // removes it.
+    if (Com<ICoreWebView2Environment5> exits;
+        state.environment.query(IID_ICoreWebView2Environment5, exits)) {
+        EventRegistrationToken token{};
+        state.watching_exit = SUCCEEDED(exits->add_BrowserProcessExited(
+            handler<ICoreWebView2BrowserProcessExitedEventHandler>(
+                IID_ICoreWebView2BrowserProcessExitedEventHandler,
+                [](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) {
+                    state.browser_exited = true;
+                    return S_OK;
+                })
+                .get(),
+            &token));
+    }
     auto created = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, on_controller);
     // Newer runtimes take the background colour before the controller exists.
@@ -279,14 +372,36 @@ HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
     return S_OK;
 }
 
-void show() {
+void focus();
+
+void reveal() {
+    if (state.revealed || !state.show_asked || !state.loaded || !state.window)
+        return;
+    state.revealed = true;
     ShowWindow(state.window, SW_SHOW);
     UpdateWindow(state.window);
+    // A web view made and navigated in a hidden window can stay blank or
+    // deaf to input after the show: tell it again where it is.
+    if (state.controller) {
+        RECT client{};
+        GetClientRect(state.window, &client);
+        state.controller->put_Bounds(client);
+        state.controller->NotifyParentWindowPositionChanged();
+    }
+    if (state.focus_asked)
+        focus();
+}
+
+void show() {
+    state.show_asked = true;
+    reveal();
 }
 
 void focus() {
-    if (!IsWindowVisible(state.window))
+    if (!state.revealed) {
+        state.focus_asked = state.show_asked; // given with the show
         return;
+    }
     SetForegroundWindow(state.window);
     // The window in front is not enough: the keyboard goes to the page.
     if (state.controller)
@@ -321,6 +436,7 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
             describe("the WebView2 runtime is not available for this user", found));
     }
 
+    state.loader = *loader;
     if (!create_dispatch_window()) {
         discard_loader(*loader);
         return std::unexpected(std::string("the window's message queue could not be made"));
@@ -328,6 +444,19 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     state.events.resized = [](const RECT& client) {
         if (state.controller)
             state.controller->put_Bounds(client);
+    };
+    state.events.moved = [] {
+        // Screen readers and the runtime's own pop-ups place themselves by it.
+        if (state.controller)
+            state.controller->NotifyParentWindowPositionChanged();
+    };
+    state.events.minimised = [](bool minimised) {
+        // Hidden while minimised, as the runtime advises: it stops drawing.
+        if (minimised == state.minimised || !state.revealed)
+            return;
+        state.minimised = minimised;
+        if (state.controller)
+            state.controller->put_IsVisible(!minimised);
     };
     state.events.focused = [] {
         if (state.controller)
@@ -361,6 +490,7 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     if (FAILED(started)) {
         set_background_variable(false);
         DestroyWindow(state.window);
+        discard_loader(*loader);
         return std::unexpected(
             describe("the web view's environment could not be created", started));
     }
@@ -378,6 +508,26 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     return {};
 }
 
+// The runtime lets go of the web view's files only once its browser process
+// has exited. Waited for briefly: the program's end must not linger for it.
+bool wait_for_browser_exit() {
+    if (!state.watching_exit)
+        return false;
+    const ULONGLONG until = GetTickCount64() + 3000;
+    while (!state.browser_exited) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= until)
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(until - now), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return state.browser_exited;
+}
+
 } // namespace
 
 std::expected<void, std::string> run(std::vector<Command> commands) {
@@ -391,9 +541,14 @@ std::expected<void, std::string> run(std::vector<Command> commands) {
     core::detach();
     // Released on the thread that made them, before it ends, not in static
     // destruction after the runtime may have gone.
+    detach_taskbar();
     state.view.reset();
     state.controller.reset();
+    const bool browser_started = bool(state.environment);
+    const bool browser_gone = !browser_started || wait_for_browser_exit();
     state.environment.reset();
+    if (browser_gone)
+        discard_loader(state.loader);
     if (!state.failure.empty())
         return std::unexpected(state.failure);
     return {};

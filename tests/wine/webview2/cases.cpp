@@ -82,17 +82,15 @@ const std::vector<std::string> settings_off = {"settings.AreDevToolsEnabled = of
                                                "settings.IsPinchZoomEnabled = off",
                                                "settings.IsSwipeNavigationEnabled = off"};
 
-std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 struct Case {
     Setup setup;
     std::function<void(const std::expected<void, std::string>&, const Record&)> verify;
 };
 
-// The road to the first frame, the show and focus messages, and close.
+// The page loads hidden, asks for the show and the focus, and closes. Only
+// the orderings the runtime requires are checked here (the double refuses a
+// navigation before the script, the filter and its handler); the rest is
+// what the user gets.
 Case start_up(bool new_runtime) {
     Setup setup;
     setup.controller_options = setup.source_kinds = new_runtime;
@@ -104,49 +102,87 @@ Case start_up(bool new_runtime) {
                   op(3, "close")};
     return {setup, [new_runtime](const auto& ran, const Record& r) {
                 check(ran.has_value(), "run returns success after the page's close");
-                const std::vector<std::string> controller =
-                    new_runtime
-                        ? std::vector<
-                              std::string>{"environment.CreateCoreWebView2ControllerOptions",
-                                           "options.put_DefaultBackgroundColor FF080C13",
-                                           "environment.CreateCoreWebView2ControllerWithOptions"}
-                        : std::vector<std::string>{"environment.CreateCoreWebView2Controller"};
-                const std::string filter =
-                    new_runtime ? "view.AddWebResourceRequestedFilterWithRequestSourceKinds "
-                                  "https://fendrake.example/* (all kinds)"
-                                : "view.AddWebResourceRequestedFilter https://fendrake.example/*";
-                auto road =
-                    joined({"loader.GetAvailableCoreWebView2BrowserVersionString",
-                            "loader.CreateCoreWebView2EnvironmentWithOptions (data folder)"},
-                           controller);
-                road = joined(road, {"controller.get_CoreWebView2",
-                                     "controller.put_DefaultBackgroundColor FF080C13",
-                                     "controller.put_Bounds", "controller.put_IsVisible yes",
-                                     "view.get_Settings"});
-                road = joined(road, settings_off);
-                road = joined(
-                    road,
-                    {"view.AddScriptToExecuteOnDocumentCreated (the shell's script)", filter,
-                     "view.add_WebResourceRequested", "view.add_NavigationStarting",
-                     "view.add_NewWindowRequested", "view.add_WebMessageReceived",
-                     "view.add_ProcessFailed", "view.Navigate https://fendrake.example/index.html",
-                     "(navigation allowed) https://fendrake.example/index.html",
-                     "(the window is shown)", "controller.MoveFocus", "controller.Close"});
-                check(in_order(r.calls, road),
-                      "environment, controller, colour, bounds, visibility, settings, script, "
-                      "filter and handlers, then navigation; show, focus, close");
+                check(r.shown, "the page's show made the window visible");
+                check(count(r.calls, new_runtime ? "options.put_DefaultBackgroundColor FF080C13"
+                                                 : "controller.put_DefaultBackgroundColor "
+                                                   "FF080C13") == 1,
+                      "the web view is given the page's colour");
+                bool all_off = true;
+                for (const auto& setting : settings_off)
+                    all_off = all_off && count(r.calls, setting) == 1;
+                check(all_off, "the browser's own features are turned off");
+                check(in_order(r.calls, {"(the window is shown)", "controller.MoveFocus"}),
+                      "the focus goes into the page once it is shown");
                 check(count(r.calls, "controller.Close") == 1, "the controller is closed once");
                 check(count(r.calls, "(a method the double does not implement") == 0,
                       "no call to a method the double leaves out");
-                check(r.shown, "the page's show made the window visible");
                 check(index_of(r.scripts, "settle(1,true,null)") >= 0 &&
                           index_of(r.scripts, "settle(3,true,null)") >= 0,
                       "show and close are answered");
-                check(r.discarded == 0, "the loader folder is left for the next run to remove");
+                // An older runtime does not say when its browser has exited.
+                if (new_runtime)
+                    check(in_order(r.calls, {"controller.Close", "(browser process exited)",
+                                             "(loader folder removed)"}) &&
+                              r.discarded == 1,
+                          "the loader's folder is removed once the browser process has exited");
+                else
+                    check(r.discarded == 0, "the loader's folder is left for the next run's sweep");
                 std::printf("     calls into the runtime before navigation: %d\n",
                             r.calls_before_navigate);
                 std::printf("     shell::run to the page's show: %.1f ms\n",
                             std::chrono::duration<double, std::milli>(r.to_show).count());
+            }};
+}
+
+// A page that asks for the show before it has finished loading is shown
+// once it has: the first frame the user sees is the complete page.
+Case reveal_after_load() {
+    Setup setup;
+    setup.page = {op(1, "show"),
+                  wait_settled(1),
+                  {Step::expect_shown, "no"},
+                  {Step::completes},
+                  {Step::expect_shown, "yes"},
+                  op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success");
+                check(
+                    in_order(r.calls, {"(navigation completed) success", "(the window is shown)"}),
+                    "the window is shown only after the page has loaded");
+            }};
+}
+
+// After the show the system moves, resizes and minimises the window, and the
+// keyboard tabs past either end of the page.
+Case window_moves() {
+    Setup setup;
+    setup.page = {op(1, "show"),
+                  wait_settled(1),
+                  {Step::move},
+                  {Step::snap},
+                  {Step::minimise_restore},
+                  {Step::tab_out, "next"},
+                  {Step::tab_out, "previous"},
+                  op(2, "close")};
+    return {
+        setup, [](const auto& ran, const Record& r) {
+            check(ran.has_value(), "run returns success");
+            check(r.size_kept, "the window keeps its size through Snap and a restore");
+            check(r.hidden_while_minimised, "the web view is hidden while minimised");
+            check(in_order(r.calls, {"controller.MoveFocus next", "controller.MoveFocus previous"}),
+                  "Tab and Shift+Tab past the ends come back in at the other end");
+        }};
+}
+
+// The browser process never ends: the run still ends, and the folder is left
+// to the next run's sweep.
+Case browser_lingers() {
+    Setup setup;
+    setup.browser_lingers = true;
+    setup.page = {op(1, "show"), op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success");
+                check(r.discarded == 0, "the folder in use is left for the next run's sweep");
             }};
 }
 
@@ -274,6 +310,7 @@ Case messages() {
 Case windows() {
     Setup setup;
     setup.page = {{Step::new_window, "https://example.com/terms"},
+                  {Step::new_window, "https://example.com/popup", "script"},
                   {Step::new_window, "file:///C:/Windows/win.ini"},
                   {Step::new_window, "javascript:alert(1)"},
                   {Step::new_window, "mailto:help@example.com"},
@@ -284,8 +321,9 @@ Case windows() {
                 check(ran.has_value(), "run returns success");
                 check(r.opened == std::vector<std::string>{"https://example.com/terms",
                                                            "mailto:help@example.com"},
-                      "of the new-window requests, only web and mail addresses reach the opener");
-                check(count(r.calls, "new window args.put_Handled yes") == 4,
+                      "of the new-window requests, only web and mail addresses a person asked "
+                      "for reach the opener");
+                check(count(r.calls, "new window args.put_Handled yes") == 5,
                       "every new-window request is handled: no window opens");
                 check(in_order(r.calls,
                                {"(navigation cancelled) https://elsewhere.example/",
@@ -294,16 +332,47 @@ Case windows() {
             }};
 }
 
-Case failing(Failure failure, const char* says) {
+// A start that fails while the window is hidden returns its error: never a
+// process without a window.
+Case failing(Failure failure, const char* says, std::vector<Step> page = {op(1, "show")},
+             std::string refused = {}) {
     Setup setup;
     setup.failure = failure;
-    setup.page = {op(1, "show")};
-    return {setup, [says](const auto& ran, const Record& r) {
+    setup.refused = std::move(refused);
+    setup.page = std::move(page);
+    const bool no_navigation = failure == Failure::registration;
+    return {setup, [says, no_navigation](const auto& ran, const Record& r) {
                 check(!ran.has_value() && ran.error().find(says) != std::string::npos,
                       std::string("run returns the error: ") + (ran ? "(none)" : ran.error()));
                 check(!r.shown, "nothing was shown");
                 check(count(r.calls, "controller.Close") <= 1,
                       "the controller is closed at most once");
+                if (no_navigation)
+                    check(count(r.calls, "view.Navigate") == 0, "nothing was loaded");
+            }};
+}
+
+Case fails_before_show(const char* kind) {
+    return failing(Failure::none, "ended", {{Step::process_fails, kind}, op(1, "show")});
+}
+
+Case refused(const char* call) {
+    return failing(Failure::registration, "could not be set up", {op(1, "show")}, call);
+}
+
+// A web view that dies after the show ends the program as a close does, with
+// its error; one whose runtime recovers by itself keeps the window.
+Case fails_after_show(const char* kind, bool ends) {
+    Setup setup;
+    setup.page = {op(1, "show"), wait_settled(1), {Step::process_fails, kind}};
+    if (!ends)
+        setup.page.push_back(op(2, "close"));
+    return {setup, [ends](const auto& ran, const Record& r) {
+                check(r.shown, "the window was shown");
+                check(ends ? !ran.has_value() : ran.has_value(),
+                      std::string(ends ? "run returns the error: " : "run returns success: ") +
+                          (ran ? "(none)" : ran.error()));
+                check(count(r.calls, "controller.Close") == 1, "the controller is closed once");
             }};
 }
 
@@ -333,8 +402,19 @@ std::map<std::string, std::function<Case()>> cases() {
          [] { return failing(Failure::environment, "environment could not be created"); }},
         {"controller_fails", [] { return failing(Failure::controller, "could not be created"); }},
         {"script_fails", [] { return failing(Failure::script, "script could not be added"); }},
-        {"browser_exits",
-         [] { return failing(Failure::browser_exits_before_show, "ended before"); }},
+        {"navigation_fails", [] { return failing(Failure::navigation, "could not be loaded"); }},
+        {"browser_exits", [] { return fails_before_show("browser"); }},
+        {"render_exits", [] { return fails_before_show("render"); }},
+        {"gpu_exits", [] { return fails_before_show("gpu"); }},
+        {"refused_filter", [] { return refused("view.AddWebResourceRequestedFilter"); }},
+        {"refused_messages", [] { return refused("view.add_WebMessageReceived"); }},
+        {"refused_focus", [] { return refused("controller.add_MoveFocusRequested"); }},
+        {"browser_exits_after_show", [] { return fails_after_show("browser", true); }},
+        {"render_exits_after_show", [] { return fails_after_show("render", true); }},
+        {"gpu_exits_after_show", [] { return fails_after_show("gpu", false); }},
+        {"reveal_after_load", reveal_after_load},
+        {"window_moves", window_moves},
+        {"browser_lingers", browser_lingers},
     };
 }
 

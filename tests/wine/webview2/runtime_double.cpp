@@ -55,7 +55,15 @@ struct Runtime {
     int depth = 0;         // handlers running now
     std::deque<std::function<void()>> events;
     std::vector<std::unique_ptr<Object>> objects;
+    DWORD thread = 0; // every object belongs to the thread that began the case
     bool script_added = false, navigated = false, closed = false;
+    bool controller_made = false, controller_visible = false;
+    bool moved_unnotified = false; // the parent moved, the web view not yet told
+    bool bounds_after_show = false, notified_after_show = false;
+    bool completed = false;      // the first navigation's NavigationCompleted
+    bool browser_exited = false; // BrowserProcessExited raised
+    ICoreWebView2Controller* controller = nullptr;
+    HANDLE finished = nullptr; // set once run has returned
     std::size_t next_step = 0;
     HHOOK message_hook = nullptr, window_hook = nullptr, call_hook = nullptr;
     // Registered handlers, by event name; the double holds one reference each.
@@ -66,8 +74,19 @@ struct Runtime {
 };
 Runtime* runtime = nullptr;
 
+[[noreturn]] void refuse(const std::string& what);
+
 void log(std::string call) {
     runtime->record.calls.push_back(std::move(call));
+    // The runtime's objects are single threaded.
+    if (GetCurrentThreadId() != runtime->thread)
+        refuse("called from a thread other than the one that made the runtime's objects: " +
+               runtime->record.calls.back());
+}
+
+// The case's one refused registration (Failure::registration).
+bool refused(const char* call) {
+    return runtime->setup.failure == Failure::registration && runtime->setup.refused == call;
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -132,7 +151,21 @@ LRESULT CALLBACK on_window_message(int code, WPARAM wparam, LPARAM lparam) {
         runtime->record.to_show = Clock::now() - runtime->started;
         log("(the window is shown)");
     }
+    // Seen before the window's own procedure: a notification it sends in
+    // answer clears the flag again.
+    if (code >= 0 && sent->message == WM_MOVE && sent->hwnd == runtime->window &&
+        runtime->controller_made && !runtime->closed)
+        runtime->moved_unnotified = true;
     return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// Rules that hold between two of the page's steps.
+void check_between_steps() {
+    if (runtime->moved_unnotified) {
+        runtime->record.problems.push_back(
+            "the parent window moved and NotifyParentWindowPositionChanged did not follow");
+        runtime->moved_unnotified = false;
+    }
 }
 
 // --- ShellExecuteExW, replaced in the program's import table ----------------
@@ -189,6 +222,8 @@ Object* object_of(void* self) {
     return *reinterpret_cast<Object**>(static_cast<BYTE*>(self) - sizeof(void*));
 }
 
+Object* view_face_object();
+
 // An interface pointer: the table, preceded by its object.
 struct Face {
     Object* object;
@@ -215,10 +250,18 @@ ULONG STDMETHODCALLTYPE add_ref(void* self) {
     return ULONG(++object_of(self)->references);
 }
 
+void browser_exits_once();
+
 ULONG STDMETHODCALLTYPE release(void* self) {
     Object* object = object_of(self);
     if (--object->references < 0)
         refuse("the " + object->name + " was released more often than it was held");
+    // The browser process ends once the web view is closed and let go of.
+    if (object->references == 0 && runtime->closed &&
+        (object->name == "controller" || object->name == "web view") &&
+        object_of(runtime->controller)->references == 0 &&
+        (!view_face_object() || view_face_object()->references == 0))
+        browser_exits_once();
     return ULONG(object->references);
 }
 
@@ -344,6 +387,23 @@ ICoreWebView2WebResourceRequest* make_request(const std::string& address) {
         .first;
 }
 
+// After Close the controller's and the web view's methods fail.
+bool after_close(const std::string& call) {
+    if (!runtime->closed)
+        return false;
+    log("(after Close: fails) " + call);
+    return true;
+}
+
+// Only opaque or fully transparent colours: anything else is E_INVALIDARG.
+HRESULT colour_answer(const char* call, COREWEBVIEW2_COLOR colour) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %02X%02X%02X%02X", call, colour.A, colour.R, colour.G,
+                  colour.B);
+    log(text);
+    return colour.A == 0 || colour.A == 255 ? S_OK : E_INVALIDARG;
+}
+
 HRESULT STDMETHODCALLTYPE create_response(ICoreWebView2Environment10*, IStream* body, int status,
                                           LPCWSTR reason, LPCWSTR headers,
                                           ICoreWebView2WebResourceResponse** out) {
@@ -390,6 +450,12 @@ template <typename Args, typename Call> void raise(const char* event, Args* args
 }
 
 ICoreWebView2* view_face = nullptr; // the sender of every event
+ICoreWebView2Environment* environment_face = nullptr;
+std::vector<IUnknown*> exit_handlers; // BrowserProcessExited, kept past Close
+
+Object* view_face_object() {
+    return view_face ? object_of(view_face) : nullptr;
+}
 
 // The page (or the navigation) asks for an address: the filter decides
 // whether the backend sees it, and a caught request must get an answer.
@@ -450,6 +516,68 @@ struct NavigationState {
     BOOL cancel = FALSE;
 };
 
+struct CompletedState {
+    BOOL success;
+    COREWEBVIEW2_WEB_ERROR_STATUS status;
+};
+
+// NavigationCompleted: the page has loaded (with body.onload), or has not.
+void navigation_completed(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    static const auto table = [] {
+        auto t = stub_table<ICoreWebView2NavigationCompletedEventArgsVtbl>();
+        t.get_IsSuccess = [](ICoreWebView2NavigationCompletedEventArgs* self,
+                             BOOL* out) -> HRESULT {
+            log("completed args.get_IsSuccess");
+            *out = state_of<CompletedState>(self).success;
+            return S_OK;
+        };
+        t.get_WebErrorStatus = [](ICoreWebView2NavigationCompletedEventArgs* self,
+                                  COREWEBVIEW2_WEB_ERROR_STATUS* out) -> HRESULT {
+            log("completed args.get_WebErrorStatus");
+            *out = state_of<CompletedState>(self).status;
+            return S_OK;
+        };
+        t.get_NavigationId = [](ICoreWebView2NavigationCompletedEventArgs*,
+                                UINT64* out) -> HRESULT {
+            *out = 1;
+            return S_OK;
+        };
+        return t;
+    }();
+    log(std::string("(navigation completed) ") + (success ? "success" : "failure"));
+    auto* args =
+        make<ICoreWebView2NavigationCompletedEventArgs, CompletedState>(
+            &table, "navigation completed args", {&IID_ICoreWebView2NavigationCompletedEventArgs},
+            CompletedState{success, status})
+            .first;
+    raise("NavigationCompleted", args, [](IUnknown* handler, auto* args) {
+        auto* h = reinterpret_cast<ICoreWebView2NavigationCompletedEventHandler*>(handler);
+        h->lpVtbl->Invoke(h, view_face, args);
+    });
+}
+
+// ContentLoading, then DOMContentLoaded, for a navigation that went ahead.
+void content_loaded() {
+    static const auto loading = stub_table<ICoreWebView2ContentLoadingEventArgsVtbl>();
+    static const auto loaded = stub_table<ICoreWebView2DOMContentLoadedEventArgsVtbl>();
+    auto* loading_args =
+        make<ICoreWebView2ContentLoadingEventArgs, NoState>(
+            &loading, "content loading args", {&IID_ICoreWebView2ContentLoadingEventArgs})
+            .first;
+    raise("ContentLoading", loading_args, [](IUnknown* handler, auto* args) {
+        auto* h = reinterpret_cast<ICoreWebView2ContentLoadingEventHandler*>(handler);
+        h->lpVtbl->Invoke(h, view_face, args);
+    });
+    auto* loaded_args =
+        make<ICoreWebView2DOMContentLoadedEventArgs, NoState>(
+            &loaded, "document loaded args", {&IID_ICoreWebView2DOMContentLoadedEventArgs})
+            .first;
+    raise("DOMContentLoaded", loaded_args, [](IUnknown* handler, auto* args) {
+        auto* h = reinterpret_cast<ICoreWebView2DOMContentLoadedEventHandler*>(handler);
+        h->lpVtbl->Invoke(h, reinterpret_cast<ICoreWebView2*>(view_face), args);
+    });
+}
+
 bool navigation(const std::string& address) {
     static const auto table = [] {
         auto t = stub_table<ICoreWebView2NavigationStartingEventArgsVtbl>();
@@ -474,10 +602,13 @@ bool navigation(const std::string& address) {
     });
     if (state->cancel) {
         log("(navigation cancelled) " + address);
+        // A cancelled navigation completes too, without success.
+        navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
         return false;
     }
     log("(navigation allowed) " + address);
     request(address);
+    content_loaded();
     return true;
 }
 
@@ -527,15 +658,22 @@ void web_message(const std::string& source, const std::string& text, bool is_str
 
 struct NewWindowState {
     std::string address;
+    BOOL user = TRUE;
     BOOL handled = FALSE;
 };
 
-void new_window(const std::string& address) {
+void new_window(const std::string& address, bool user) {
     static const auto table = [] {
         auto t = stub_table<ICoreWebView2NewWindowRequestedEventArgsVtbl>();
         t.get_Uri = [](ICoreWebView2NewWindowRequestedEventArgs* self, LPWSTR* uri) -> HRESULT {
             log("new window args.get_Uri");
             *uri = allocated(state_of<NewWindowState>(self).address);
+            return S_OK;
+        };
+        t.get_IsUserInitiated = [](ICoreWebView2NewWindowRequestedEventArgs* self,
+                                   BOOL* out) -> HRESULT {
+            log("new window args.get_IsUserInitiated");
+            *out = state_of<NewWindowState>(self).user;
             return S_OK;
         };
         t.put_Handled = [](ICoreWebView2NewWindowRequestedEventArgs* self,
@@ -548,7 +686,7 @@ void new_window(const std::string& address) {
     }();
     auto [args, state] = make<ICoreWebView2NewWindowRequestedEventArgs, NewWindowState>(
         &table, "new window args", {&IID_ICoreWebView2NewWindowRequestedEventArgs},
-        NewWindowState{address});
+        NewWindowState{address, user});
     raise("NewWindowRequested", args, [](IUnknown* handler, auto* args) {
         auto* h = reinterpret_cast<ICoreWebView2NewWindowRequestedEventHandler*>(handler);
         h->lpVtbl->Invoke(h, view_face, args);
@@ -557,24 +695,109 @@ void new_window(const std::string& address) {
         runtime->record.problems.push_back("a new window was opened for " + address);
 }
 
-void browser_exits() {
+struct FailedState {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+void process_fails(const std::string& which) {
+    static const std::map<std::string, COREWEBVIEW2_PROCESS_FAILED_KIND> kinds = {
+        {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+        {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+        {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+        {"frame", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+        {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED}};
     static const auto table = [] {
         auto t = stub_table<ICoreWebView2ProcessFailedEventArgsVtbl>();
-        t.get_ProcessFailedKind = [](ICoreWebView2ProcessFailedEventArgs*,
+        t.get_ProcessFailedKind = [](ICoreWebView2ProcessFailedEventArgs* self,
                                      COREWEBVIEW2_PROCESS_FAILED_KIND* kind) -> HRESULT {
             log("process failed args.get_ProcessFailedKind");
-            *kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+            *kind = state_of<FailedState>(self).kind;
             return S_OK;
         };
         return t;
     }();
-    auto* args = make<ICoreWebView2ProcessFailedEventArgs, NoState>(
-                     &table, "process failed args", {&IID_ICoreWebView2ProcessFailedEventArgs})
+    log("(process failed) " + which);
+    auto* args = make<ICoreWebView2ProcessFailedEventArgs, FailedState>(
+                     &table, "process failed args", {&IID_ICoreWebView2ProcessFailedEventArgs},
+                     FailedState{kinds.at(which)})
                      .first;
     raise("ProcessFailed", args, [](IUnknown* handler, auto* args) {
         auto* h = reinterpret_cast<ICoreWebView2ProcessFailedEventHandler*>(handler);
         h->lpVtbl->Invoke(h, view_face, args);
     });
+    // The browser's other processes go with it; the order of the two events
+    // is not fixed.
+    if (which == "browser")
+        browser_exits_once();
+}
+
+// BrowserProcessExited, once every process is gone and the files released.
+void browser_exits_once() {
+    if (runtime->browser_exited || runtime->setup.browser_lingers)
+        return;
+    runtime->browser_exited = true;
+    post([] {
+        static const auto table = stub_table<ICoreWebView2BrowserProcessExitedEventArgsVtbl>();
+        log("(browser process exited)");
+        auto* args =
+            make<ICoreWebView2BrowserProcessExitedEventArgs, NoState>(
+                &table, "browser exited args", {&IID_ICoreWebView2BrowserProcessExitedEventArgs})
+                .first;
+        for (IUnknown* handler : exit_handlers) {
+            auto* h = reinterpret_cast<ICoreWebView2BrowserProcessExitedEventHandler*>(handler);
+            in_handler([&] { h->lpVtbl->Invoke(h, environment_face, args); });
+        }
+    });
+}
+
+struct FocusState {
+    COREWEBVIEW2_MOVE_FOCUS_REASON reason;
+    BOOL handled = FALSE;
+};
+COREWEBVIEW2_MOVE_FOCUS_REASON focus_owed{}; // a MoveFocus the backend still owes
+bool owes_focus = false;
+
+// Tab past the page's last control, or Shift+Tab past its first.
+void tab_out(const std::string& direction) {
+    static const auto table = [] {
+        auto t = stub_table<ICoreWebView2MoveFocusRequestedEventArgsVtbl>();
+        t.get_Reason = [](ICoreWebView2MoveFocusRequestedEventArgs* self,
+                          COREWEBVIEW2_MOVE_FOCUS_REASON* out) -> HRESULT {
+            log("focus args.get_Reason");
+            *out = state_of<FocusState>(self).reason;
+            return S_OK;
+        };
+        t.put_Handled = [](ICoreWebView2MoveFocusRequestedEventArgs* self,
+                           BOOL handled) -> HRESULT {
+            log(std::string("focus args.put_Handled ") + (handled ? "yes" : "no"));
+            state_of<FocusState>(self).handled = handled;
+            return S_OK;
+        };
+        return t;
+    }();
+    const auto reason = direction == "next" ? COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT
+                                            : COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS;
+    auto [args, state] = make<ICoreWebView2MoveFocusRequestedEventArgs, FocusState>(
+        &table, "focus args", {&IID_ICoreWebView2MoveFocusRequestedEventArgs}, FocusState{reason});
+    owes_focus = true;
+    focus_owed = reason;
+    raise("MoveFocusRequested", args, [](IUnknown* handler, auto* args) {
+        auto* h = reinterpret_cast<ICoreWebView2MoveFocusRequestedEventHandler*>(handler);
+        h->lpVtbl->Invoke(h, reinterpret_cast<ICoreWebView2Controller*>(runtime->controller), args);
+    });
+    if (!state->handled)
+        runtime->record.problems.push_back("the focus was let out of the web view (" + direction +
+                                           ")");
+}
+
+SIZE window_size() {
+    RECT r{};
+    GetWindowRect(runtime->window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+bool same(SIZE a, SIZE b) {
+    return a.cx == b.cx && a.cy == b.cy;
 }
 
 // The page's steps, one event each, after the page has loaded.
@@ -583,6 +806,8 @@ void next_step() {
         return;
     const Step step = runtime->setup.page[runtime->next_step];
     const std::string own = "https://fendrake.example/index.html";
+    if (step.kind != Step::wait_for)
+        check_between_steps();
     switch (step.kind) {
     case Step::wait_for: {
         bool seen = false;
@@ -615,10 +840,47 @@ void next_step() {
         navigation(step.text);
         break;
     case Step::new_window:
-        new_window(step.text);
+        new_window(step.text, step.source != "script");
         break;
-    case Step::browser_exits:
-        browser_exits();
+    case Step::process_fails:
+        process_fails(step.text);
+        break;
+    case Step::completes:
+        runtime->completed = true;
+        navigation_completed(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+        break;
+    case Step::move: {
+        RECT r{};
+        GetWindowRect(runtime->window, &r);
+        SetWindowPos(runtime->window, nullptr, r.left + 40, r.top + 30, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT after{};
+        GetWindowRect(runtime->window, &after);
+        if (after.left != r.left + 40 || after.top != r.top + 30)
+            runtime->record.problems.push_back("the window did not move");
+        break;
+    }
+    case Step::snap: {
+        // As Snap does: half the screen's width, its whole height.
+        const SIZE before = window_size();
+        SetWindowPos(runtime->window, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN) / 2,
+                     GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER | SWP_NOACTIVATE);
+        runtime->record.size_kept = runtime->record.size_kept && same(before, window_size());
+        break;
+    }
+    case Step::minimise_restore: {
+        const SIZE before = window_size();
+        ShowWindow(runtime->window, SW_MINIMIZE);
+        runtime->record.hidden_while_minimised =
+            runtime->record.hidden_while_minimised && !runtime->controller_visible;
+        ShowWindow(runtime->window, SW_RESTORE);
+        runtime->record.size_kept = runtime->record.size_kept && same(before, window_size());
+        if (!runtime->controller_visible)
+            runtime->record.problems.push_back("the web view stayed hidden after the restore");
+        break;
+    }
+    case Step::tab_out:
+        tab_out(step.text);
         break;
     }
     ++runtime->next_step;
@@ -628,8 +890,12 @@ void next_step() {
 // --- The web view -----------------------------------------------------------
 
 template <typename Handler>
-HRESULT add_handler(const char* event, Handler* handler, EventRegistrationToken* token) {
-    log(std::string("view.add_") + event);
+HRESULT add_handler(const char* event, Handler* handler, EventRegistrationToken* token,
+                    const char* owner = "view") {
+    const std::string call = std::string(owner) + ".add_" + event;
+    log(call);
+    if (refused(call.c_str()))
+        return E_FAIL;
     handler->lpVtbl->AddRef(handler);
     runtime->handlers.emplace(event, reinterpret_cast<IUnknown*>(handler));
     token->value = INT64(runtime->handlers.size());
@@ -682,9 +948,26 @@ ICoreWebView2_22* make_view() {
                                  EventRegistrationToken* token) {
             return add_handler("ProcessFailed", handler, token);
         };
+        t.add_NavigationCompleted = [](ICoreWebView2_22*,
+                                       ICoreWebView2NavigationCompletedEventHandler* handler,
+                                       EventRegistrationToken* token) {
+            return add_handler("NavigationCompleted", handler, token);
+        };
+        t.add_ContentLoading = [](ICoreWebView2_22*,
+                                  ICoreWebView2ContentLoadingEventHandler* handler,
+                                  EventRegistrationToken* token) {
+            return add_handler("ContentLoading", handler, token);
+        };
+        t.add_DOMContentLoaded = [](ICoreWebView2_22*,
+                                    ICoreWebView2DOMContentLoadedEventHandler* handler,
+                                    EventRegistrationToken* token) {
+            return add_handler("DOMContentLoaded", handler, token);
+        };
         t.AddWebResourceRequestedFilter = [](ICoreWebView2_22*, LPCWSTR uri,
                                              COREWEBVIEW2_WEB_RESOURCE_CONTEXT) -> HRESULT {
             log("view.AddWebResourceRequestedFilter " + utf8(uri));
+            if (refused("view.AddWebResourceRequestedFilter"))
+                return E_FAIL;
             runtime->filters.push_back(uri);
             return S_OK;
         };
@@ -694,6 +977,8 @@ ICoreWebView2_22* make_view() {
             log("view.AddWebResourceRequestedFilterWithRequestSourceKinds " + utf8(uri) +
                 (kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL ? " (all kinds)"
                                                                              : ""));
+            if (refused("view.AddWebResourceRequestedFilter"))
+                return E_FAIL;
             runtime->filters.push_back(uri);
             runtime->filter_all_kinds = kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL;
             return S_OK;
@@ -702,16 +987,28 @@ ICoreWebView2_22* make_view() {
             log("view.Navigate " + utf8(uri));
             if (!runtime->script_added)
                 refuse("navigated before the shell's script was added");
+            // Otherwise the page's first requests go to the network.
+            if (runtime->filters.empty() || !runtime->handlers.count("WebResourceRequested"))
+                refuse("navigated before the request filter and its handler were added");
             if (runtime->record.calls_before_navigate < 0)
                 runtime->record.calls_before_navigate = int(runtime->record.calls.size()) - 1;
             runtime->navigated = true;
             post([address = utf8(uri)] {
-                if (navigation(address)) {
-                    if (runtime->setup.failure == Failure::browser_exits_before_show)
-                        post(browser_exits);
-                    else
-                        post(next_step);
-                }
+                if (!navigation(address))
+                    return;
+                if (runtime->setup.failure == Failure::navigation)
+                    return post([] {
+                        navigation_completed(false,
+                                             COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
+                    });
+                const auto& page = runtime->setup.page;
+                if (std::none_of(page.begin(), page.end(),
+                                 [](const Step& s) { return s.kind == Step::completes; }))
+                    post([] {
+                        runtime->completed = true;
+                        navigation_completed(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+                    });
+                post(next_step);
             });
             return S_OK;
         };
@@ -721,6 +1018,8 @@ ICoreWebView2_22* make_view() {
             if (runtime->closed)
                 runtime->record.problems.push_back(
                     "a script was run after the controller was closed");
+            if (after_close("view.ExecuteScript"))
+                return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
             runtime->record.scripts.push_back(utf8(script));
             if (done)
                 call_later(done, [](auto* done) { done->lpVtbl->Invoke(done, S_OK, L"null"); });
@@ -760,24 +1059,50 @@ ICoreWebView2Controller4* make_controller() {
         t.put_Bounds = [](ICoreWebView2Controller4*, RECT bounds) -> HRESULT {
             log("controller.put_Bounds " + std::to_string(bounds.right - bounds.left) + "x" +
                 std::to_string(bounds.bottom - bounds.top));
+            if (after_close("controller.put_Bounds"))
+                return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+            runtime->bounds_after_show = runtime->bounds_after_show || runtime->record.shown;
             return S_OK;
         };
         t.put_IsVisible = [](ICoreWebView2Controller4*, BOOL visible) -> HRESULT {
             log(std::string("controller.put_IsVisible ") + (visible ? "yes" : "no"));
+            if (after_close("controller.put_IsVisible"))
+                return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+            // The page draws to decide it is ready: a hidden controller never does.
+            if (!visible && !IsWindowVisible(runtime->window) && !IsIconic(runtime->window))
+                runtime->record.problems.push_back(
+                    "the controller was hidden while the page loads");
+            runtime->controller_visible = visible;
             return S_OK;
         };
         t.put_DefaultBackgroundColor = [](ICoreWebView2Controller4*,
                                           COREWEBVIEW2_COLOR colour) -> HRESULT {
-            char text[64];
-            std::snprintf(text, sizeof text,
-                          "controller.put_DefaultBackgroundColor %02X%02X%02X%02X", colour.A,
-                          colour.R, colour.G, colour.B);
-            log(text);
+            return colour_answer("controller.put_DefaultBackgroundColor", colour);
+        };
+        t.MoveFocus = [](ICoreWebView2Controller4*,
+                         COREWEBVIEW2_MOVE_FOCUS_REASON reason) -> HRESULT {
+            log(std::string("controller.MoveFocus ") +
+                (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT       ? "next"
+                 : reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS ? "previous"
+                                                                     : "programmatic"));
+            if (after_close("controller.MoveFocus"))
+                return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+            if (owes_focus && reason == focus_owed)
+                owes_focus = false;
             return S_OK;
         };
-        t.MoveFocus = [](ICoreWebView2Controller4*, COREWEBVIEW2_MOVE_FOCUS_REASON) -> HRESULT {
-            log("controller.MoveFocus");
+        t.NotifyParentWindowPositionChanged = [](ICoreWebView2Controller4*) -> HRESULT {
+            log("controller.NotifyParentWindowPositionChanged");
+            if (after_close("controller.NotifyParentWindowPositionChanged"))
+                return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+            runtime->moved_unnotified = false;
+            runtime->notified_after_show = runtime->notified_after_show || runtime->record.shown;
             return S_OK;
+        };
+        t.add_MoveFocusRequested = [](ICoreWebView2Controller4*,
+                                      ICoreWebView2MoveFocusRequestedEventHandler* handler,
+                                      EventRegistrationToken* token) {
+            return add_handler("MoveFocusRequested", handler, token, "controller");
         };
         t.Close = [](ICoreWebView2Controller4*) -> HRESULT {
             log("controller.Close");
@@ -810,10 +1135,14 @@ void controller_later(HWND window,
     call_later(done, [](auto* done) {
         if (runtime->setup.failure == Failure::controller) {
             done->lpVtbl->Invoke(done, E_FAIL, nullptr);
+            browser_exits_once(); // nothing keeps the browser running
             return;
         }
         make_view();
         auto* controller = reinterpret_cast<ICoreWebView2Controller*>(make_controller());
+        runtime->controller = controller;
+        runtime->controller_made = true;
+        runtime->controller_visible = true;  // a new controller is visible
         ++object_of(controller)->references; // the runtime's own while it calls
         done->lpVtbl->Invoke(done, S_OK, controller);
         controller->lpVtbl->Release(controller);
@@ -831,18 +1160,24 @@ ICoreWebView2Environment10* make_environment() {
             return S_OK;
         };
         t.CreateWebResourceResponse = create_response;
+        t.add_BrowserProcessExited = [](ICoreWebView2Environment10*,
+                                        ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                                        EventRegistrationToken* token) -> HRESULT {
+            log("environment.add_BrowserProcessExited");
+            if (refused("environment.add_BrowserProcessExited"))
+                return E_FAIL;
+            handler->lpVtbl->AddRef(handler);
+            exit_handlers.push_back(reinterpret_cast<IUnknown*>(handler));
+            token->value = INT64(exit_handlers.size());
+            return S_OK;
+        };
         t.CreateCoreWebView2ControllerOptions =
             [](ICoreWebView2Environment10*, ICoreWebView2ControllerOptions** out) -> HRESULT {
             static const auto options = [] {
                 auto t = stub_table<ICoreWebView2ControllerOptions3Vtbl>();
                 t.put_DefaultBackgroundColor = [](ICoreWebView2ControllerOptions3*,
                                                   COREWEBVIEW2_COLOR colour) -> HRESULT {
-                    char text[64];
-                    std::snprintf(text, sizeof text,
-                                  "options.put_DefaultBackgroundColor %02X%02X%02X%02X", colour.A,
-                                  colour.R, colour.G, colour.B);
-                    log(text);
-                    return S_OK;
+                    return colour_answer("options.put_DefaultBackgroundColor", colour);
                 };
                 return t;
             }();
@@ -871,7 +1206,10 @@ ICoreWebView2Environment10* make_environment() {
                 &IID_ICoreWebView2Environment5, &IID_ICoreWebView2Environment6,
                 &IID_ICoreWebView2Environment7, &IID_ICoreWebView2Environment8,
                 &IID_ICoreWebView2Environment9, &IID_ICoreWebView2Environment10};
-    return make<ICoreWebView2Environment10, NoState>(&table, "environment", iids).first;
+    auto* environment =
+        make<ICoreWebView2Environment10, NoState>(&table, "environment", iids).first;
+    environment_face = reinterpret_cast<ICoreWebView2Environment*>(environment);
+    return environment;
 }
 
 // --- The loader's two functions ---------------------------------------------
@@ -887,6 +1225,13 @@ create_environment(PCWSTR, PCWSTR data, ICoreWebView2EnvironmentOptions*,
                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
     log("loader.CreateCoreWebView2EnvironmentWithOptions" +
         std::string(data ? " (data folder)" : ""));
+    // The runtime's objects live in a single-threaded apartment.
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(CoGetApartmentType(&type, &qualifier)))
+        return CO_E_NOTINITIALIZED;
+    if (type != APTTYPE_STA && type != APTTYPE_MAINSTA)
+        return RPC_E_CHANGED_MODE;
     call_later(done, [](auto* done) {
         if (runtime->setup.failure == Failure::environment) {
             done->lpVtbl->Invoke(done, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
@@ -909,6 +1254,7 @@ void* create_environment_function() {
     return reinterpret_cast<void*>(&create_environment);
 }
 void loader_discarded() {
+    log("(loader folder removed)");
     ++runtime->record.discarded;
 }
 
@@ -916,6 +1262,26 @@ void begin(Setup setup) {
     runtime = new Runtime;
     runtime->setup = std::move(setup);
     runtime->started = Clock::now();
+    runtime->thread = GetCurrentThreadId();
+    runtime->finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // A start that ends nowhere leaves a process no one can see, and a shown
+    // window that no longer answers is no better: the case fails instead of
+    // hanging.
+    CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            if (WaitForSingleObject(runtime->finished, 45000) == WAIT_TIMEOUT) {
+                std::fprintf(stderr,
+                             "runtime double: run has not returned; the window is %s (at the "
+                             "page's step %zu)\n",
+                             IsWindowVisible(runtime->window) ? "shown" : "still hidden",
+                             runtime->next_step);
+                std::fflush(stderr);
+                TerminateProcess(GetCurrentProcess(), 3);
+            }
+            return 0;
+        },
+        nullptr, 0, nullptr);
     WNDCLASSW queue_class{};
     queue_class.lpfnWndProc = queue_procedure;
     queue_class.hInstance = GetModuleHandleW(nullptr);
@@ -931,6 +1297,17 @@ void begin(Setup setup) {
 }
 
 const Record& finish() {
+    SetEvent(runtime->finished);
+    check_between_steps();
+    if (owes_focus)
+        runtime->record.problems.push_back(
+            "the focus was not moved back into the web view at the other end");
+    if (runtime->record.shown && !(runtime->bounds_after_show && runtime->notified_after_show))
+        runtime->record.problems.push_back("the first show was not followed by the controller's "
+                                           "bounds and NotifyParentWindowPositionChanged");
+    for (IUnknown* handler : exit_handlers)
+        handler->lpVtbl->Release(handler);
+    exit_handlers.clear();
     UnhookWindowsHookEx(runtime->message_hook);
     UnhookWindowsHookEx(runtime->window_hook);
     UnhookWindowsHookEx(runtime->call_hook);

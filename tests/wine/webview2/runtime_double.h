@@ -3,10 +3,16 @@
 // responses, event arguments), raising their events as the runtime does:
 // later, from the window thread's queue, never inside the call that caused
 // them. It logs every call in order, counts references, and ends the test
-// at once when the backend does what the runtime does not support inside one
+// at once when the backend does what the runtime does not support: inside one
 // of its handlers (closing the controller, a nested message loop, a modal
-// dialog, ShellExecuteExW with SEE_MASK_NOASYNC, destroying a window).
-// No WebView2 types here: the cases see plain text.
+// dialog, ShellExecuteExW with SEE_MASK_NOASYNC, destroying a window), a call
+// from another thread, an environment asked for outside a single-threaded
+// apartment, a navigation before the shell's script, the request filter and
+// its handler are in place. Broken rules that can wait are listed as problems:
+// a parent window moved without NotifyParentWindowPositionChanged, a first
+// show without the controller re-asserted, the controller hidden while the
+// page loads. A watchdog ends the case when run has not returned in time,
+// hidden or not. No WebView2 types here: the cases see plain text.
 #pragma once
 
 #include <windows.h>
@@ -21,14 +27,22 @@ namespace runtime_double {
 // its own event after the one before has returned.
 struct Step {
     enum Kind {
-        message,      // a web message `text` from `source` (the page's address if empty)
-        json_message, // a message that is not a string (TryGetWebMessageAsString fails)
-        request,      // the page asks for the address `text`
-        navigate,     // the page navigates to `text`
-        new_window,   // the page asks for a new window at `text`
-        browser_exits,
-        wait_for,     // until a script run in the page contains `text`
-        expect_shown, // the window is visible (text "yes") or not ("no")
+        message,          // a web message `text` from `source` (the page's address if empty)
+        json_message,     // a message that is not a string (TryGetWebMessageAsString fails)
+        request,          // the page asks for the address `text`
+        navigate,         // the page navigates to `text`
+        new_window,       // the page asks for a new window at `text`; `source` "script"
+                          // when no person asked for it (IsUserInitiated false)
+        process_fails,    // ProcessFailed of the kind `text`: "browser", "render",
+                          // "unresponsive", "frame" or "gpu"
+        completes,        // NavigationCompleted of the first navigation, successful
+                          // (without this step it comes before the first step)
+        wait_for,         // until a script run in the page contains `text`
+        expect_shown,     // the window is visible (text "yes") or not ("no")
+        move,             // the window is moved by the system (a drag, a DPI change)
+        snap,             // the system resizes the window (Snap)
+        minimise_restore, // minimised, then restored
+        tab_out,          // Tab ("next") or Shift+Tab ("previous") past the page's end
     } kind;
     std::string text;
     std::string source;
@@ -41,14 +55,17 @@ enum class Failure {
     environment,
     controller,
     script,
-    browser_exits_before_show,
+    navigation,         // the first navigation completes without success
     response_with_body, // CreateWebResourceResponse fails when given a body
+    registration,       // the registration named in Setup::refused answers a failure
 };
 
 struct Setup {
     Failure failure = Failure::none;
     bool controller_options = true; // a runtime new enough for controller options
     bool source_kinds = true;       // ... and for the request-source-kinds filter
+    bool browser_lingers = false;   // the browser process never exits
+    std::string refused;            // a logged call name, e.g. "view.add_ProcessFailed"
     std::vector<Step> page;
 };
 
@@ -68,7 +85,9 @@ struct Record {
     bool shown = false;                // the main window was ever made visible
     std::chrono::steady_clock::duration to_show{};
     int calls_before_navigate = -1;
-    int discarded = 0; // discard_loader calls
+    int discarded = 0;                  // discard_loader calls
+    bool size_kept = true;              // the window's size survived snap and restore
+    bool hidden_while_minimised = true; // the controller was invisible while minimised
 };
 
 // Installs the checks and the page of one case; call before shell::run.

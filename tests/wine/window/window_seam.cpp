@@ -27,9 +27,18 @@ long icon_width(HICON icon) {
 
 } // namespace
 
+long size_of(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return (r.right - r.left) * 10000 + (r.bottom - r.top);
+}
+
 int wmain() {
     shell::webview2::WindowEvents events;
     events.destroyed = [] {};
+    static int moves = 0, minimised = 0, restored = 0;
+    events.moved = [] { ++moves; };
+    events.minimised = [](bool now) { ++(now ? minimised : restored); };
     shell::webview2::become_dpi_aware();
     HWND window = shell::webview2::create_main_window(&events);
     if (!window) {
@@ -83,8 +92,36 @@ int wmain() {
     fact("same_size_after_maximise", after.right - after.left == outer.right - outer.left &&
                                          after.bottom - after.top == outer.bottom - outer.top);
 
+    // The system resizes without a system command too (Snap): the size holds,
+    // and the move is reported.
+    const long size = size_of(window);
+    const int moves_before = moves;
+    SetWindowPos(window, nullptr, 0, 0, 380, 900, SWP_NOZORDER | SWP_NOACTIVATE);
+    fact("same_size_after_snap", size_of(window) == size);
+    fact("move_reported", moves > moves_before);
+
+    // A DPI change rescales it (120 DPI: 950 x 675), and back again.
+    const auto dpi_change = [&](int dpi) {
+        RECT suggested{outer.left, outer.top, outer.left + MulDiv(760, dpi, 96),
+                       outer.top + MulDiv(540, dpi, 96)};
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        return size_of(window) ==
+               (suggested.right - suggested.left) * 10000 + (suggested.bottom - suggested.top);
+    };
+    const int dpi = outer.right - outer.left == 760 ? 96 : 144;
+    fact("follows_dpi_change", dpi_change(120));
+    fact("follows_dpi_change_back", dpi_change(dpi));
+    SetWindowPos(window, nullptr, outer.left, outer.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+    // Minimised and restored: the same size again, both reported.
+    ShowWindow(window, SW_MINIMIZE);
+    ShowWindow(window, SW_RESTORE);
+    fact("same_size_after_restore", size_of(window) == size);
+    fact("minimise_reported", minimised > 0 && restored > 0);
     fact("shown", IsWindowVisible(window));
     std::fflush(stdout);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window `main` built alone under Wine: hidden at creation, 760 x 540 at
-# scale 1 with no frame, centred on the work area, not maximisable, its icon
-# and background; then shown, as the X server sees it.
+# scale 1 with no frame, centred on the work area, not maximisable, its size
+# held through a system resize and a restore and following a DPI change, its
+# icon and background; then shown, as the X server sees it.
 #   window_seam.sh WINE WINDOW_SEAM_EXE FOLDER
 set -euo pipefail
 WINE=$1 SEAM=$2 FOLDER=$3
@@ -47,6 +48,12 @@ expect minimise_box 1
 expect edge_hit 1 # HTCLIENT: the edge does not resize
 expect maximised 0
 expect same_size_after_maximise 1
+expect same_size_after_snap 1
+expect move_reported 1
+expect follows_dpi_change 1
+expect follows_dpi_change_back 1
+expect same_size_after_restore 1
+expect minimise_reported 1
 expect icon_width "$(fact expected_icon_width)"
 expect background 080c13
 expect shown 1
@@ -75,11 +82,13 @@ wait_for_facts "$FOLDER/facts-144.txt"
 facts=$(tr -d '\r' <"$FOLDER/facts-144.txt")
 kill "$seam" 2>/dev/null || true
 echo "at 144 DPI:"
-grep -E '^(outer|client)_|margin' <<<"$facts"
+grep -E '^(outer|client)_|margin|dpi_change' <<<"$facts"
 expect outer_width 1140
 expect outer_height 810
 expect client_width 1140
 expect client_height 810
 [ "$(fact left_margin_x2)" = "$(fact right_margin_x2)" ] || fail "not centred across at 144 DPI"
 [ "$(fact top_margin_x2)" = "$(fact bottom_margin_x2)" ] || fail "not centred down at 144 DPI"
+expect follows_dpi_change 1
+expect follows_dpi_change_back 1
 echo "window seam: all facts as expected"
