@@ -6,6 +6,7 @@
 #include "main/relaunch.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace entry {
 
@@ -28,7 +29,11 @@ int program_main(int argc, platform::NativeChar** argv) {
         const std::string message =
             std::string(names::could_not_start) + ": " + windowed.error() + "\n";
         std::fputs(message.c_str(), stderr);
-        return 2;
+        // At once, as a closed window ends: a web view that died after the
+        // show may leave an install's worker running, whose objects the
+        // static destructors of a normal return would pull away under it.
+        std::fflush(nullptr);
+        std::_Exit(2);
     }
     return 0;
 }
