@@ -1,6 +1,5 @@
 // The whole install against the stand-in package, recording every report.
 #include "engine/install_pipeline.h"
-#include "engine/last_install_folder.h"
 #include "engine/names.h"
 #include "engine/progress_estimate.h"
 #include "engine/sandbox.h"
