@@ -6,7 +6,6 @@
 #include "engine/running_product.h"
 #include "fuzz_support.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
