@@ -40,7 +40,7 @@ ms() { date +%s%3N; }
 
 echo "== Size, the package left out (goals: at most 1.0 MB = 1048576 bytes with the window, 0.5 MB = 524288 without)"
 # Without the window: the same program with the shell that has none
-# (src/shell/none), a target built for this figure only.
+# (bench/wine/no_window_shell.cpp), a target built for this figure only.
 cmake --build --preset windows --target fendrake_setup_no_window >/dev/null
 no_window="$build/src/fendrake_setup_no_window.exe"
 size=$(stat -c %s "$setup") pkg=$(stat -c %s "$package") bare=$(stat -c %s "$no_window")

@@ -22,10 +22,12 @@ if(FENDRAKE_SIGNING)
     COMMENT "Signing Fendrake Setup.exe" VERBATIM)
 endif()
 
-# The program without its window (shell/none: the windowed mode cannot start),
-# built only for bench/wine.sh, which prints what the window costs.
+# The program without its window (the shell in bench/wine/no_window_shell.cpp:
+# the windowed mode cannot start), built only for bench/wine.sh, which prints
+# what the window costs.
 add_executable(fendrake_setup_no_window EXCLUDE_FROM_ALL main/win32/entry_point.cpp
-  main/windowed.cpp shell/none/run.cpp main/win32/terminate_handler.cpp
+  main/windowed.cpp ${PROJECT_SOURCE_DIR}/bench/wine/no_window_shell.cpp
+  main/win32/terminate_handler.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/resources.rc)
 target_link_libraries(fendrake_setup_no_window PRIVATE fendrake_entry fendrake_bridge
                       fendrake_package)

@@ -1,6 +1,7 @@
 #include "engine/last_install_folder.h"
 
 #include <mutex>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -19,24 +20,14 @@ Slot& slot() {
 
 } // namespace
 
-void store_last_install_folder(const platform::Path& folder) {
+void store_last_install_folder(std::optional<platform::Path> folder) {
     std::lock_guard guard(slot().lock);
-    slot().folder = folder;
-}
-
-std::optional<platform::Path> read_last_install_folder() {
-    std::lock_guard guard(slot().lock);
-    return slot().folder;
+    slot().folder = std::move(folder);
 }
 
 platform::Path last_install_folder_or(const std::function<platform::Path()>& lookup) {
     std::lock_guard guard(slot().lock);
     return slot().folder ? *slot().folder : lookup();
-}
-
-void forget_last_install_folder() {
-    std::lock_guard guard(slot().lock);
-    slot().folder.reset();
 }
 
 } // namespace engine

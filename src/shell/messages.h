@@ -10,7 +10,7 @@
 //   window.__fendrakeShell.refused("<error>")
 #pragma once
 
-#include "shell/access.h"
+#include "shell/allowed_operations.h"
 #include "shell/shell.h"
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct Refusal {
 };
 
 // Reads one page message. Refuses text that is not a JSON object, an id that
-// is not a positive whole number, an operation not on the access list, a
+// is not a positive whole number, an operation not allowed, a
 // missing or wrongly typed argument, and any field the operation does not
 // take.
 std::expected<Request, Refusal> parse_request(std::string_view text);

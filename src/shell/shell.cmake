@@ -20,7 +20,7 @@ target_include_directories(fendrake_shell_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DI
 target_link_libraries(fendrake_shell_rules PUBLIC fendrake_text)
 
 set(FENDRAKE_SHELL_CORE_SOURCES
-  ${shell_dir}/access.cpp ${shell_dir}/address.cpp ${shell_dir}/core.cpp
+  ${shell_dir}/allowed_operations.cpp ${shell_dir}/address.cpp ${shell_dir}/core.cpp
   ${shell_dir}/messages.cpp ${shell_dir}/page_script.cpp ${shell_dir}/policy.cpp
   ${shell_dir}/serve.cpp ${shell_dir}/unpack.cpp)
 

@@ -60,7 +60,6 @@ TEST(Launch, WithoutAnInstallTheFolderIsLookedUp) {
     Sandbox box;
     Quit quit;
     fs::create_directories(fs_path(quit_signal_path()).parent_path());
-    forget_last_install_folder();
     install_demo_product(box.root / "apps");
     box.add_uninstall_entry("Fendrake Tweaks 2.9.0");
     box.set_install_location((box.root / "apps").string());

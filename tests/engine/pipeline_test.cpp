@@ -1,6 +1,5 @@
 // The whole install against the stand-in package, recording every report.
 #include "engine/install_pipeline.h"
-#include "engine/last_install_folder.h"
 #include "engine/names.h"
 #include "engine/progress_estimate.h"
 #include "engine/sandbox.h"
@@ -226,49 +225,69 @@ TEST(Pipeline, APackageThatCannotStartLeavesItsFile) {
     EXPECT_TRUE(fs::exists(in.package_file()));
 }
 
+namespace {
+
+// A row of the legacy removal: how the legacy folder L (a complete stale copy
+// unless the row says otherwise) is arranged, the folder F that the registry
+// records (none: F is the default folder), and whether L must be gone after.
+struct LegacyRow {
+    const char* name;
+    std::function<fs::path(const Sandbox&)> recorded;
+    std::function<void(const Sandbox&)> arrange;
+    bool legacy_removed;
+};
+
+// Installs over the row's arrangement; the installed executable must still be
+// there after a success, however F and L are spelled.
+void install_over_legacy(Install& in, const LegacyRow& row) {
+    const Sandbox& box = in.box;
+    place_product(box.legacy_folder(), "2.8.4");
+    write_file(box.legacy_folder() / "Uninstall Fendrake Tweaks.exe", "u");
+    if (row.arrange)
+        row.arrange(box);
+    fs::path expected = box.default_folder();
+    if (row.recorded) {
+        expected = row.recorded(box);
+        place_product(expected, "2.8.4");
+        in.box.add_uninstall_entry("Fendrake Tweaks 2.8.4");
+        in.box.set_install_location(expected.string());
+    }
+    const auto result = in.run();
+    ASSERT_TRUE(result.has_value()) << row.name << ": " << result.error();
+    EXPECT_EQ(*result, expected) << row.name;
+    EXPECT_TRUE(fs::exists(expected / "Fendrake Tweaks.exe")) << row.name;
+    EXPECT_EQ(!fs::exists(fs::symlink_status(box.legacy_folder())), row.legacy_removed) << row.name;
+}
+
+} // namespace
+
 TEST(Pipeline, LegacyRemovalNeverTouchesTheInstall) {
-    // Each row arranges the legacy folder L (a complete stale copy unless the
-    // row says otherwise) and names the folder F that the registry records
-    // (empty: none, so F is the default folder). After a success the
-    // installed executable must still be there, however F and L are spelled,
-    // and so must the file a row names as kept (under the sandbox's root,
-    // with its content), whatever happened to the folders around it.
-    const struct {
-        const char* name;
-        std::function<fs::path(const Sandbox&)> recorded;
-        std::function<void(const Sandbox&)> arrange;
-        bool legacy_removed;
-        std::pair<fs::path, std::string> kept;
-    } rows[] = {
-        {"a complete stale copy", {}, {}, true, {}},
+    const LegacyRow rows[] = {
+        {"a complete stale copy", {}, {}, true},
         {"an incomplete stale copy",
          {},
          [](const Sandbox& box) {
              fs::remove(box.legacy_folder() / "Uninstall Fendrake Tweaks.exe");
          },
-         false,
-         {}},
+         false},
         {"L spelled with ..",
          [](const Sandbox& box) {
              fs::create_directories(box.local_app_data / "Programs" / "Apps");
              return box.local_app_data / "Programs" / "Apps" / ".." / "Fendrake";
          },
          {},
-         false,
-         {}},
+         false},
         {"F inside L",
          [](const Sandbox& box) { return box.legacy_folder() / "Fendrake Tweaks"; },
          {},
-         false,
-         {}},
+         false},
         {"F a link to L",
          [](const Sandbox& box) {
              fs::create_directory_symlink(box.legacy_folder(), box.root / "linked");
              return box.root / "linked";
          },
          {},
-         false,
-         {}},
+         false},
         {"F a link elsewhere",
          [](const Sandbox& box) {
              fs::create_directories(box.root / "real");
@@ -276,50 +295,47 @@ TEST(Pipeline, LegacyRemovalNeverTouchesTheInstall) {
              return box.root / "via";
          },
          {},
-         true,
-         {}},
-        {"a link inside L",
-         {},
-         [](const Sandbox& box) {
-             fs::create_directories(box.root / "precious" / "sub");
-             write_file(box.root / "precious" / "sub" / "b.txt", "keep");
-             fs::create_directory_symlink(box.root / "precious", box.legacy_folder() / "link");
-         },
-         true,
-         {"precious/sub/b.txt", "keep"}},
-        {"L a link to a complete copy",
-         {},
-         [](const Sandbox& box) {
-             fs::rename(box.legacy_folder(), box.root / "old");
-             fs::create_directory_symlink(box.root / "old", box.legacy_folder());
-         },
-         true,
-         {"old/Uninstall Fendrake Tweaks.exe", "u"}},
+         true},
     };
     for (const auto& row : rows) {
         Install in;
-        const Sandbox& box = in.box;
-        place_product(box.legacy_folder(), "2.8.4");
-        write_file(box.legacy_folder() / "Uninstall Fendrake Tweaks.exe", "u");
-        if (row.arrange)
-            row.arrange(box);
-        fs::path expected = box.default_folder();
-        if (row.recorded) {
-            expected = row.recorded(box);
-            place_product(expected, "2.8.4");
-            in.box.add_uninstall_entry("Fendrake Tweaks 2.8.4");
-            in.box.set_install_location(expected.string());
-        }
-        const auto result = in.run();
-        ASSERT_TRUE(result.has_value()) << row.name << ": " << result.error();
-        EXPECT_EQ(*result, expected) << row.name;
-        EXPECT_TRUE(fs::exists(expected / "Fendrake Tweaks.exe")) << row.name;
-        EXPECT_EQ(!fs::exists(fs::symlink_status(box.legacy_folder())), row.legacy_removed)
-            << row.name;
-        if (const auto& [file, content] = row.kept; !file.empty()) {
-            EXPECT_TRUE(fs::is_regular_file(box.root / file)) << row.name;
-            EXPECT_EQ(read_file(box.root / file), content) << row.name;
-        }
+        install_over_legacy(in, row);
+    }
+}
+
+TEST(Pipeline, LegacyRemovalKeepsWhatLinksLeadTo) {
+    // L is removed, and the file behind a link in or at L stays, with its
+    // content.
+    const struct {
+        LegacyRow row;
+        fs::path kept; // under the sandbox's root
+        std::string content;
+    } rows[] = {
+        {{"a link inside L",
+          {},
+          [](const Sandbox& box) {
+              fs::create_directories(box.root / "precious" / "sub");
+              write_file(box.root / "precious" / "sub" / "b.txt", "keep");
+              fs::create_directory_symlink(box.root / "precious", box.legacy_folder() / "link");
+          },
+          true},
+         "precious/sub/b.txt",
+         "keep"},
+        {{"L a link to a complete copy",
+          {},
+          [](const Sandbox& box) {
+              fs::rename(box.legacy_folder(), box.root / "old");
+              fs::create_directory_symlink(box.root / "old", box.legacy_folder());
+          },
+          true},
+         "old/Uninstall Fendrake Tweaks.exe",
+         "u"},
+    };
+    for (const auto& [row, kept, content] : rows) {
+        Install in;
+        install_over_legacy(in, row);
+        EXPECT_TRUE(fs::is_regular_file(in.box.root / kept)) << row.name;
+        EXPECT_EQ(read_file(in.box.root / kept), content) << row.name;
     }
 }
 

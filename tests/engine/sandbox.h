@@ -3,8 +3,11 @@
 // Every variable the engine and the stand-ins read is set or cleared for the
 // sandbox's life and put back as it was when the sandbox ends, so a test may
 // change any of them (PATH among them) without leaking into the next test.
+// The process-wide last-install slot is empty at both ends too: tests that
+// share a process start from what a fresh program has.
 #pragma once
 
+#include "engine/last_install_slot.h"
 #include "support/recorder.h"
 #include "support/scoped_env.h"
 

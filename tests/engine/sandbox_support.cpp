@@ -32,6 +32,7 @@ std::string product_key(const std::string& key) {
 } // namespace
 
 Sandbox::Sandbox() {
+    forget_last_install_folder();
     char pattern[] = "/tmp/fendrake-engine-XXXXXX";
     root = mkdtemp(pattern);
     local_app_data = root / "LocalAppData";
@@ -72,6 +73,7 @@ Sandbox::~Sandbox() {
     started_products.clear();
     std::error_code ignored;
     fs::remove_all(root, ignored);
+    forget_last_install_folder();
 }
 
 void Sandbox::add_uninstall_entry(const std::string& display_name, const std::string& key) {

@@ -39,3 +39,15 @@ TEST(Sandbox, PutsTheEnvironmentBackAsItWas) {
         EXPECT_EQ(env("PATH"), FENDRAKE_STANDIN_BIN ":" + path.value_or("/usr/bin:/bin"));
     }
 }
+
+TEST(Sandbox, StartsAndEndsWithNoLastInstallFolder) {
+    // Tests share one process when run together: an install or a launch test
+    // must not hand its folder to the next one.
+    engine::store_last_install_folder(platform::Path("/before"));
+    {
+        Sandbox box;
+        EXPECT_EQ(read_last_install_folder(), std::nullopt);
+        engine::store_last_install_folder(box.root / "installed");
+    }
+    EXPECT_EQ(read_last_install_folder(), std::nullopt);
+}

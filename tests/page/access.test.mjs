@@ -110,29 +110,35 @@ describe("axe: WCAG 2.2 A and AA and best practice", () => {
 });
 
 describe("what a screen reader gets", () => {
-  it("one main landmark, a heading, named controls, no decorative pictures, English", async () => {
-    for (const step of ["start", "done"]) {
+  const LANDMARKS = [
+    // step, the heading's name, the links' names
+    ["start", "Fendrake", ["Terms", "Privacy Policy"]],
+    ["done", "Fendrake is ready", []],
+  ];
+  for (const [step, heading, links] of LANDMARKS) {
+    it(`${step}: one main landmark, the heading, named controls, no decorative pictures, English`, async () => {
       const s = await at(step);
       try {
         const nodes = await tree(s);
         const roles = (role) => nodes.filter((n) => n.role === role);
-        assert.equal(roles("main").length, 1, `${step}: one main`);
-        assert.equal(roles("heading").length, 1, `${step}: one heading`);
-        assert.deepEqual(roles("image"), [], `${step}: logos, picture and check mark stay out`);
+        assert.equal(roles("main").length, 1, "one main");
+        assert.deepEqual(
+          roles("heading").map((n) => n.name.trim()),
+          [heading]
+        );
+        assert.deepEqual(roles("image"), [], "logos, picture and check mark stay out");
         for (const control of [...roles("button"), ...roles("link")])
-          assert.notEqual(control.name.trim(), "", `${step}: ${control.role} without a name`);
+          assert.notEqual(control.name.trim(), "", `${control.role} without a name`);
+        assert.deepEqual(
+          roles("link").map((n) => n.name),
+          links
+        );
         assert.equal(await s.page.evaluate(() => document.documentElement.lang), "en");
-        if (step === "start")
-          assert.deepEqual(
-            roles("link").map((n) => n.name),
-            ["Terms", "Privacy Policy"]
-          );
-        if (step === "done") assert.equal(roles("heading")[0].name.trim(), "Fendrake is ready");
       } finally {
         await s.close();
       }
-    }
-  });
+    });
+  }
 
   it("the bar is a progressbar that follows the shown value and stage", async () => {
     const s = await at("start");
@@ -316,7 +322,7 @@ describe("keyboard alone", () => {
 });
 
 describe("reduced motion", () => {
-  it("no endless animation runs on any step, and the bar still moves", async () => {
+  it("no endless animation runs on any step", async () => {
     for (const step of Object.keys(STEPS)) {
       const s = await at(step, { media: { reducedMotion: "reduce" } });
       try {
@@ -327,10 +333,18 @@ describe("reduced motion", () => {
             .map((a) => `${a.animationName ?? "transition"} ${a.effect.getComputedTiming().iterations}`)
         );
         assert.deepEqual(running, [], step);
-        if (step === "busy") assert.equal(await s.page.evaluate(() => document.getElementById("fill").style.width), "42%");
       } finally {
         await s.close();
       }
+    }
+  });
+
+  it("the bar still moves", async () => {
+    const s = await at("busy", { media: { reducedMotion: "reduce" } });
+    try {
+      assert.equal(await s.page.evaluate(() => document.getElementById("fill").style.width), "42%");
+    } finally {
+      await s.close();
     }
   });
 
@@ -392,35 +406,44 @@ describe("contrast theme (forced colours)", () => {
         // A gold button's fill is gone in the theme: its border draws its shape.
         for (const edge of shot.points)
           assert.ok(contrast(edge, background) >= 3, `${step}: a button's edge at ${edge} is lost`);
-
-        if (step === "busy") {
-          const [fill, track] = await Promise.all(["#fill", "#track"].map((sel) => s.page.locator(sel).boundingBox()));
-          const y = Math.round(track.y + track.height / 2);
-          const bar = await readPixels(
-            browser,
-            png,
-            [
-              [Math.round(fill.x + fill.width / 2), y],
-              [Math.round(track.x + track.width * 0.75), y],
-              [Math.round(track.x + track.width * 0.75), Math.round(track.y)],
-            ],
-            []
-          );
-          const [filled, empty, rim] = bar.points;
-          assert.ok(contrast(filled, empty) >= 3, `fill ${filled} against track ${empty}`);
-          assert.ok(contrast(rim, background) >= 3, `the track's border ${rim} is lost`);
-          // The current stage, the passed ones and the coming ones look different.
-          const looks = await s.page.evaluate(() =>
-            [1, 2, 3].map((k) => {
-              const c = getComputedStyle(document.getElementById("st" + k));
-              return `${c.color} ${c.textDecorationLine} ${c.fontWeight}`;
-            })
-          );
-          assert.equal(new Set(looks).size, 3, looks.join(" | "));
-        }
       } finally {
         await s.close();
       }
     });
   }
+
+  it("busy: the bar's fill, track and border and the stages stand apart", async () => {
+    const s = await at("busy", { media: { forcedColors: "active" } });
+    try {
+      await s.page.mouse.move(2, 300);
+      const png = await s.page.screenshot({ animations: "disabled" });
+      const canvas = await s.page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+      const background = canvas.match(/\d+/g).slice(0, 3).map(Number);
+      const [fill, track] = await Promise.all(["#fill", "#track"].map((sel) => s.page.locator(sel).boundingBox()));
+      const y = Math.round(track.y + track.height / 2);
+      const bar = await readPixels(
+        browser,
+        png,
+        [
+          [Math.round(fill.x + fill.width / 2), y],
+          [Math.round(track.x + track.width * 0.75), y],
+          [Math.round(track.x + track.width * 0.75), Math.round(track.y)],
+        ],
+        []
+      );
+      const [filled, empty, rim] = bar.points;
+      assert.ok(contrast(filled, empty) >= 3, `fill ${filled} against track ${empty}`);
+      assert.ok(contrast(rim, background) >= 3, `the track's border ${rim} is lost`);
+      // The current stage, the passed ones and the coming ones look different.
+      const looks = await s.page.evaluate(() =>
+        [1, 2, 3].map((k) => {
+          const c = getComputedStyle(document.getElementById("st" + k));
+          return `${c.color} ${c.textDecorationLine} ${c.fontWeight}`;
+        })
+      );
+      assert.equal(new Set(looks).size, 3, looks.join(" | "));
+    } finally {
+      await s.close();
+    }
+  });
 });

@@ -1,18 +1,14 @@
 #include "engine/install_folder.h"
 #include "engine/script_runner.h"
 #include "platform/platform.h"
+#include "pwsh/folder_names.h"
+#include "standins/powershell_scripts.h"
 
 #include <gtest/gtest.h>
 
-using engine::powershell_literal;
+#include <variant>
 
-namespace {
-const std::string search =
-    "$p = 'Fendrake Tweaks'; $uk = Get-ChildItem "
-    "'HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall' -ErrorAction "
-    "SilentlyContinue | Where-Object { \"$((Get-ItemProperty $_.PSPath).DisplayName)\" -like ($p "
-    "+ ' *') } | Select-Object -First 1";
-}
+using engine::powershell_literal;
 
 TEST(Scripts, LiteralDoublesEveryPowerShellSingleQuote) {
     const struct {
@@ -44,18 +40,26 @@ TEST(Scripts, ArgumentsCarryTheScriptEncoded) {
     EXPECT_EQ(engine::powershell_arguments("abc"), expected);
 }
 
-TEST(Scripts, TextsAreExact) {
-    EXPECT_EQ(engine::lookup_script(),
-              search + "; if ($uk) { (Get-ItemProperty ('HKCU:\\Software\\' + $uk.PSChildName) "
-                       "-ErrorAction SilentlyContinue).InstallLocation }");
-    EXPECT_EQ(engine::record_script(platform::text_path("D:\\Apps\\Fendrake Tweaks")),
-              search + "; if ($uk) { $k = 'HKCU:\\Software\\' + $uk.PSChildName; if (-not "
-                       "(Test-Path $k)) { $null = New-Item -Path $k }; Set-ItemProperty -Path $k "
-                       "-Name InstallLocation -Value 'D:\\Apps\\Fendrake Tweaks' }");
-    EXPECT_EQ(engine::version_script(
-                  platform::text_path("D:\\Apps\\Fendrake Tweaks\\Fendrake Tweaks.exe")),
-              "(Get-Item -LiteralPath 'D:\\Apps\\Fendrake Tweaks\\Fendrake "
-              "Tweaks.exe').VersionInfo.ProductVersion");
+TEST(Scripts, TheStandInReadsEachBackWithWhatItCarries) {
+    // The PowerShell stand-in knows the three scripts by its own copy of their
+    // fixed texts and reads their literals as PowerShell's tokenizer does: a
+    // script whose text drifted, or whose folder a quote could close early,
+    // is not read back, or not as the same folder.
+    using namespace powershell_scripts;
+    const auto lookup = recognise(engine::lookup_script());
+    ASSERT_TRUE(lookup && std::holds_alternative<Lookup>(*lookup));
+    EXPECT_EQ(std::get<Lookup>(*lookup).display_name, "Fendrake Tweaks");
+    for (const auto& [label, text] : pwsh_tier::folder_names()) {
+        const platform::Path folder = platform::text_path(text);
+        const auto record = recognise(engine::record_script(folder));
+        ASSERT_TRUE(record && std::holds_alternative<Record>(*record)) << label;
+        EXPECT_EQ(std::get<Record>(*record).folder, text) << label;
+
+        const platform::Path file = folder / platform::text_path("Fendrake Tweaks.exe");
+        const auto version = recognise(engine::version_script(file));
+        ASSERT_TRUE(version && std::holds_alternative<Version>(*version)) << label;
+        EXPECT_EQ(std::get<Version>(*version).path, platform::path_text(file)) << label;
+    }
 }
 
 TEST(Scripts, AFolderWithQuotesStaysOneLiteral) {

@@ -1,4 +1,5 @@
-// A build without a window backend: the windowed mode cannot start and says so.
+// The shell of a build without a window, for the size benchmark alone: the
+// windowed mode cannot start and says so.
 #include "shell/shell.h"
 
 namespace shell {

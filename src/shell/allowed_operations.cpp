@@ -1,4 +1,4 @@
-#include "shell/access.h"
+#include "shell/allowed_operations.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-// The access list: the operations the page may ask of the program. Anything
+// The allowed operations: those the page may ask of the program. Anything
 // not named here is refused.
 #pragma once
 
