@@ -26,8 +26,8 @@ int wmain(int argc, wchar_t** argv) {
     alignas(DWORD) unsigned char changes[4096];
     OVERLAPPED overlapped = {};
     overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!ReadDirectoryChangesW(watched, changes, sizeof changes, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME,
-                               nullptr, &overlapped, nullptr))
+    if (!ReadDirectoryChangesW(watched, changes, sizeof changes, FALSE,
+                               FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped, nullptr))
         return 1;
     CloseHandle(CreateFileW(argv[4], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD returned = 0;

@@ -18,8 +18,8 @@ namespace platform::win32 {
 struct Listed {
     std::wstring name;
     DWORD attributes = 0;
-    DWORD reparse_tag = 0;     // meaningful only with FILE_ATTRIBUTE_REPARSE_POINT
-    std::uint64_t id = 0;      // 0 where the listing gives none
+    DWORD reparse_tag = 0; // meaningful only with FILE_ATTRIBUTE_REPARSE_POINT
+    std::uint64_t id = 0;  // 0 where the listing gives none
     std::uint64_t size = 0;
 };
 

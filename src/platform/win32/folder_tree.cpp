@@ -157,8 +157,8 @@ std::optional<Listed> list_one(const Path& path, bool& missing) {
     if (has_wildcard(path.file_name().native()))
         return std::nullopt;
     WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data,
-                                           FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -204,8 +204,8 @@ std::optional<Opened> open_listed(const Path& path, const Listed& listed,
     const DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE |
                          (listed_real_folder ? FILE_LIST_DIRECTORY : 0) | extra_access;
     Opened entry;
-    entry.handle = UniqueHandle(
-        CreateFileW(path.c_str(), access, held_sharing, nullptr, OPEN_EXISTING, open_flags, nullptr));
+    entry.handle = UniqueHandle(CreateFileW(path.c_str(), access, held_sharing, nullptr,
+                                            OPEN_EXISTING, open_flags, nullptr));
     if (!entry.handle)
         return std::nullopt;
     FILE_ATTRIBUTE_TAG_INFO tag;
@@ -220,8 +220,9 @@ std::optional<Opened> open_listed(const Path& path, const Listed& listed,
     // as itself on Windows; Wine follows it, so only the id, the kind or the
     // name show it), or something else now at the name.
     const auto name = handle_name(entry.handle.get());
-    if ((listed.id != 0 && id != listed.id) || ((tag.FileAttributes ^ listed.attributes) & kind_bits) ||
-        !name || !same_name(*name, joined(parent_name, listed.name))) {
+    if ((listed.id != 0 && id != listed.id) ||
+        ((tag.FileAttributes ^ listed.attributes) & kind_bits) || !name ||
+        !same_name(*name, joined(parent_name, listed.name))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
     }
@@ -288,12 +289,11 @@ bool delete_tree(const Path& folder) {
     if (!listed)
         return missing;
     const Path parent = path.parent().empty() ? Path(L".") : path.parent();
-    const win32::UniqueHandle parent_handle(CreateFileW(
-        parent.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    const auto parent_name =
-        parent_handle ? win32::handle_name(parent_handle.get()) : std::nullopt;
+    const win32::UniqueHandle parent_handle(
+        CreateFileW(parent.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const auto parent_name = parent_handle ? win32::handle_name(parent_handle.get()) : std::nullopt;
     if (!parent_name)
         return false;
     auto entry = win32::open_listed(path, *listed, *parent_name);

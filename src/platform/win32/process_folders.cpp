@@ -33,10 +33,10 @@ std::optional<FileIdentity> identity_of(HANDLE handle) {
 } // namespace
 
 void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderName& shape) {
-    const win32::UniqueHandle folder(CreateFileW(
-        parent.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const win32::UniqueHandle folder(
+        CreateFileW(parent.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const auto folder_name = folder ? win32::handle_name(folder.get()) : std::nullopt;
     const auto entries = folder_name ? win32::list_open_folder(folder.get()) : std::nullopt;
     if (!entries)

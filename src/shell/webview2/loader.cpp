@@ -24,7 +24,8 @@ std::optional<platform::Path> fresh_folder(const platform::Path& temp) {
         std::array<unsigned char, folder_name.random_hex_digits / 2> bytes{};
         if (!platform::random_bytes(bytes))
             return std::nullopt;
-        std::string name = std::string(folder_name.prefix) + std::to_string(platform::process_id()) + "-";
+        std::string name =
+            std::string(folder_name.prefix) + std::to_string(platform::process_id()) + "-";
         for (unsigned char b : bytes) {
             char hex[3];
             std::snprintf(hex, sizeof hex, "%02x", b);
