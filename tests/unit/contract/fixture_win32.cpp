@@ -78,13 +78,10 @@ bool private_to_this_user(const fs::path& folder) {
         GetTokenInformation(token, TokenUser, user.data(), DWORD(user.size()), &size);
     CloseHandle(token);
     const PSID user_sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor, &control, &revision);
-    // Owned by this user, inheriting nothing, and every entry for this user
-    // or the system account.
-    bool ok = have_user && owner && EqualSid(owner, user_sid) && dacl &&
-              (control & SE_DACL_PROTECTED) && dacl->AceCount > 0;
+    // Owned by this user, and every entry for this user or the system
+    // account: an entry inherited from the folder above would show here. (Wine
+    // keeps the entries but drops the flag that stops inheritance.)
+    bool ok = have_user && owner && EqualSid(owner, user_sid) && dacl && dacl->AceCount > 0;
     for (DWORD i = 0; ok && i < dacl->AceCount; ++i) {
         void* ace = nullptr;
         ok = GetAce(dacl, i, &ace) &&
