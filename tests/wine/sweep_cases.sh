@@ -68,7 +68,7 @@ case_sweep_swap_race() {
     : >"$run/file"
     sweep_start
     check_target "links present before"
-    [ ! -w "$WORK/target/keep1" ] || fail "the read-only file behind a link was made writable"
+    check_eq "mode of the read-only file behind a link" 444 "$(stat -c %a "$WORK/target/keep1")"
     [ ! -e "$run/file" ] || fail "the file beside the links is left"
     rm -rf "$run" "$WORK/b-moved"
 }
