@@ -30,17 +30,7 @@ std::string_view strip_quotes(std::string_view field) {
 std::optional<std::uint32_t> parse_process_id(std::string_view s) {
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
-    if (s.empty())
-        return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + std::uint64_t(c - '0');
-        if (value > 0xFFFFFFFFu)
-            return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+    return text::decimal_u32(s);
 }
 
 std::vector<std::string_view> split(std::string_view line, std::string_view separator) {

@@ -38,7 +38,7 @@ bool relaunch_if_named_like_product(const std::vector<platform::NativeString>& a
 
 void remove_ended_relaunch_folders() {
     if (const auto temp = platform::temp_folder())
-        platform::remove_folders_of_ended_processes(*temp, names::relaunch_folder_prefix());
+        platform::remove_folders_of_ended_processes(*temp, {names::relaunch_folder_prefix()});
 }
 
 } // namespace entry

@@ -2,6 +2,8 @@
 // on the two halves.
 #include "platform/halves.h"
 
+#include "text/text.h"
+
 #include <atomic>
 #include <string>
 #include <utility>
@@ -18,6 +20,28 @@ Child& Child::operator=(Child&& other) noexcept {
     Child released(std::move(other));
     std::swap(handle_, released.handle_);
     return *this;
+}
+
+std::optional<std::uint32_t> process_id_in_folder_name(std::string_view name,
+                                                       const ProcessFolderName& shape) {
+    if (!name.starts_with(shape.prefix))
+        return std::nullopt;
+    name.remove_prefix(shape.prefix.size());
+    std::string_view digits = name;
+    if (shape.random_hex_digits != 0) {
+        const std::size_t dash = name.find('-');
+        if (dash == std::string_view::npos)
+            return std::nullopt;
+        digits = name.substr(0, dash);
+        const std::string_view hex = name.substr(dash + 1);
+        if (hex.size() != shape.random_hex_digits ||
+            hex.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+            return std::nullopt;
+    }
+    // std::to_string's spelling only: "012" or "+12" names no process's folder.
+    if (digits.size() > 1 && digits.front() == '0')
+        return std::nullopt;
+    return text::decimal_u32(digits);
 }
 
 bool write_file_atomically(const Path& path, std::string_view bytes) {

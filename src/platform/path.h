@@ -19,6 +19,16 @@ using NativeChar = char;
 #endif
 using NativeString = std::basic_string<NativeChar>;
 
+// Whose rules split a path into root, folders and name. Paths are always read
+// by the native rules; the other style is there so that both can be tested on
+// any system.
+enum class PathStyle { posix, windows };
+#ifdef _WIN32
+inline constexpr PathStyle native_style = PathStyle::windows;
+#else
+inline constexpr PathStyle native_style = PathStyle::posix;
+#endif
+
 class Path {
   public:
     // From the system's own spelling, as it is: no conversion happens.
@@ -47,20 +57,23 @@ class Path {
     // The folder the last component lies in: "/a/b" gives "/a", "/a" gives
     // "/", "C:\a" gives "C:\", a root gives itself and a single name gives
     // the empty path. A trailing separator counts as an empty last component.
-    Path parent() const;
+    // Roots on Windows: "C:\", "\\server\share\", and the device paths
+    // "\\?\C:\", "\\?\UNC\server\share\", "\\.\device\" and
+    // "\\?\GLOBALROOT\Device\name\".
+    Path parent(PathStyle style = native_style) const;
 
     // The last component: "b" for "/a/b", empty for "/a/b/" or a root.
-    Path file_name() const;
+    Path file_name(PathStyle style = native_style) const;
 
     // The path with its last component replaced by `name`.
-    Path with_file_name(const NativeString& name) const;
+    Path with_file_name(const NativeString& name, PathStyle style = native_style) const;
 
     bool operator==(const Path&) const = default;
 
   private:
     // How many leading characters are the root ("/", "C:\", "\\server\share\").
-    std::size_t root_length() const;
-    std::size_t file_name_start() const;
+    std::size_t root_length(PathStyle style) const;
+    std::size_t file_name_start(PathStyle style) const;
 
     NativeString native_;
 };

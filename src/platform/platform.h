@@ -109,39 +109,36 @@ bool write_file_atomically(const Path& path, std::string_view bytes);
 bool delete_file(const Path& path);
 
 // Deletes a folder with everything in it without ever following a symbolic
-// link or junction: a link (or the folder itself, if it is one) is removed,
-// never what it points to. Goes on past entries it cannot remove; true when
-// nothing is left at the path (also when nothing was there).
+// link or junction, even one swapped in while it works: a link (or the
+// folder itself, if it is one) is removed, never what it points to. A
+// trailing separator is ignored; a root, "." or ".." is refused. Goes on past
+// entries it cannot remove; true when nothing is left at the path (also when
+// nothing was there).
 bool delete_tree(const Path& folder);
 
-// Creates one folder that is not there yet (only for this user on POSIX);
-// false when anything is at the name or it cannot be made.
+// Creates one folder that is not there yet, open to this user alone (and,
+// on Windows, the system account): others cannot put anything in it. False
+// when anything is at the name or it cannot be made.
 bool create_new_folder(const Path& folder);
 
-// Folders named for a process: the prefix, then its id in decimal, then
-// nothing or "-" and more. The id, or nothing when the name is not such.
-inline std::optional<std::uint32_t> process_id_in_folder_name(std::string_view name,
-                                                              std::string_view prefix) {
-    if (!name.starts_with(prefix))
-        return std::nullopt;
-    name.remove_prefix(prefix.size());
-    std::uint64_t id = 0;
-    std::size_t digits = 0;
-    for (; digits < name.size() && name[digits] >= '0' && name[digits] <= '9'; ++digits) {
-        id = id * 10 + std::uint64_t(name[digits] - '0');
-        if (id > 0xFFFFFFFFu)
-            return std::nullopt;
-    }
-    if (digits == 0 || (digits < name.size() && name[digits] != '-'))
-        return std::nullopt;
-    return std::uint32_t(id);
-}
+// The name shape of folders that belong to one process: the prefix, then
+// its id in decimal as the program writes it (no sign, no leading zero), then
+// nothing, or "-" and `random_hex_digits` lower-case hex digits when the
+// folder is made fresh at each run.
+struct ProcessFolderName {
+    std::string_view prefix;
+    std::size_t random_hex_digits = 0;
+};
 
-// Deletes the folders in `parent` named for a process that has ended, as
-// delete_tree does. Never this process's folder or the one it runs from,
-// never one whose process runs or cannot be asked about, never a link, and
-// on POSIX only this user's.
-void remove_folders_of_ended_processes(const Path& parent, std::string_view prefix);
+// The id in a folder name of that shape; nothing for any other name.
+std::optional<std::uint32_t> process_id_in_folder_name(std::string_view name,
+                                                       const ProcessFolderName& shape);
+
+// Deletes the folders in `parent` of that name shape whose process has
+// ended, as delete_tree does. Never this process's folder or the one it runs
+// from, never one whose process runs or cannot be asked about, never a link,
+// never another user's.
+void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderName& shape);
 
 // Sum of the sizes of all files under a folder. Links and junctions count
 // their own size and are not followed; a folder that cannot be listed counts

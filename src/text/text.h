@@ -1,6 +1,8 @@
 // Text helpers used everywhere. All text inside the program is UTF-8.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +34,11 @@ std::string base64(std::string_view bytes);
 // program compares its product's names and URL schemes: folding beyond ASCII
 // would depend on a locale and could make two different names one.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// One or more ASCII digits as a number that fits in 32 bits without sign;
+// nothing for anything else (a sign, a space, no digits, an overflow).
+// Leading zeros are read; callers that need the one canonical spelling check
+// for them.
+std::optional<std::uint32_t> decimal_u32(std::string_view digits);
 
 } // namespace text

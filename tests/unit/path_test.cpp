@@ -19,43 +19,66 @@ const std::string separator = "\\";
 const std::string separator = "/";
 #endif
 
+using platform::PathStyle;
+
 struct PathCase {
+    PathStyle style;
     const platform::NativeChar* path;
     const platform::NativeChar* parent;
     const platform::NativeChar* file_name;
 };
 
+// Both systems' rules, read on every build.
+constexpr auto posix = PathStyle::posix;
+constexpr auto windows = PathStyle::windows;
 const PathCase cases[] = {
-    {N(""), N(""), N("")},
-    {N("a"), N(""), N("a")},
-    {N("a/b"), N("a"), N("b")},
-    {N("a/b/"), N("a/b"), N("")},
-    {N("/"), N("/"), N("")},
-    {N("/a"), N("/"), N("a")},
-    {N("/a/b"), N("/a"), N("b")},
-    {N("/a//b"), N("/a"), N("b")},
-#ifdef _WIN32
-    {N("C:"), N("C:"), N("")},
-    {N("C:a"), N("C:"), N("a")},
-    {N("C:\\"), N("C:\\"), N("")},
-    {N("C:\\a"), N("C:\\"), N("a")},
-    {N("c:/a\\b"), N("c:/a"), N("b")},
-    {N("\\\\server\\share"), N("\\\\server\\share"), N("")},
-    {N("\\\\server\\share\\a"), N("\\\\server\\share\\"), N("a")},
-    {N("\\\\server\\share\\a\\b"), N("\\\\server\\share\\a"), N("b")},
-#else
-    {N("a\\b"), N(""), N("a\\b")}, // a backslash is part of a POSIX name
-    {N("//a"), N("//"), N("a")},
-#endif
+    {posix, N(""), N(""), N("")},
+    {posix, N("a"), N(""), N("a")},
+    {posix, N("a/b"), N("a"), N("b")},
+    {posix, N("a/b/"), N("a/b"), N("")},
+    {posix, N("/"), N("/"), N("")},
+    {posix, N("/a"), N("/"), N("a")},
+    {posix, N("/a/b"), N("/a"), N("b")},
+    {posix, N("/a//b"), N("/a"), N("b")},
+    {posix, N("a\\b"), N(""), N("a\\b")}, // a backslash is part of a POSIX name
+    {posix, N("//a"), N("//"), N("a")},
+    {posix, N("C:"), N(""), N("C:")},
+    {windows, N("a/b"), N("a"), N("b")},
+    {windows, N("/a"), N("/"), N("a")},
+    {windows, N("C:"), N("C:"), N("")},
+    {windows, N("C:a"), N("C:"), N("a")},
+    {windows, N("C:\\"), N("C:\\"), N("")},
+    {windows, N("C:\\a"), N("C:\\"), N("a")},
+    {windows, N("c:/a\\b"), N("c:/a"), N("b")},
+    {windows, N("\\\\server\\share"), N("\\\\server\\share"), N("")},
+    {windows, N("\\\\server\\share\\a"), N("\\\\server\\share\\"), N("a")},
+    {windows, N("\\\\server\\share\\a\\b"), N("\\\\server\\share\\a"), N("b")},
+    // Device paths: what names the drive, share or volume is the root.
+    {windows, N("\\\\?\\C:\\"), N("\\\\?\\C:\\"), N("")},
+    {windows, N("\\\\?\\C:\\a"), N("\\\\?\\C:\\"), N("a")},
+    {windows, N("\\\\?\\UNC\\server\\share"), N("\\\\?\\UNC\\server\\share"), N("")},
+    {windows, N("\\\\?\\unc\\server\\share\\"), N("\\\\?\\unc\\server\\share\\"), N("")},
+    {windows, N("\\\\?\\UNC\\server\\share\\a"), N("\\\\?\\UNC\\server\\share\\"), N("a")},
+    {windows, N("\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\"),
+     N("\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\"), N("")},
+    {windows, N("\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\a"),
+     N("\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\"), N("a")},
+    {windows, N("\\\\.\\PhysicalDrive0"), N("\\\\.\\PhysicalDrive0"), N("")},
+    {windows, N("\\\\.\\C:\\a"), N("\\\\.\\C:\\"), N("a")},
+    {windows, N("\\\\?\\UNCX\\a"), N("\\\\?\\UNCX\\"), N("a")},
 };
 
-TEST(Path, ParentAndFileName) {
+TEST(Path, ParentAndFileNameByEitherSystemsRules) {
     for (const PathCase& c : cases) {
-        SCOPED_TRACE(std::filesystem::path(c.path).string());
+        SCOPED_TRACE(std::filesystem::path(c.path).string() +
+                     (c.style == windows ? " (Windows)" : " (POSIX)"));
         const Path path(c.path);
-        EXPECT_EQ(path.parent().native(), NativeString(c.parent));
-        EXPECT_EQ(path.file_name().native(), NativeString(c.file_name));
+        EXPECT_EQ(path.parent(c.style).native(), NativeString(c.parent));
+        EXPECT_EQ(path.file_name(c.style).native(), NativeString(c.file_name));
     }
+    // The native rules are the default.
+    const Path native(N("a/b"));
+    EXPECT_EQ(native.parent(), native.parent(platform::native_style));
 }
 
 TEST(Path, JoinsWithOneSeparatorAndReplacesTheFileName) {

@@ -1,4 +1,6 @@
-// The POSIX platform layer against the real file system and real processes.
+// The POSIX platform layer against the real file system and real processes:
+// what only POSIX has. The contract both halves keep is in
+// platform_contract_test.cpp.
 #include "platform/platform.h"
 #include "support/scoped_env.h"
 
@@ -93,25 +95,6 @@ TEST(PlatformIdentity, TemporaryFolderAndEnvironment) {
     EXPECT_EQ(platform::process_id(), static_cast<std::uint32_t>(::getpid()));
 }
 
-TEST_F(PlatformTest, WriteFileWritesEveryByteAndReplacesLongerFiles) {
-    std::string big(3'000'000, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>(i * 7 % 251);
-    const fs::path file = dir / "package.exe";
-    ASSERT_EQ(platform::write_file(file, bytes_of(big)), platform::WriteResult::written);
-    EXPECT_EQ(get(file), big);
-    // The written package is started next, so it must be runnable.
-    EXPECT_EQ(::access(file.c_str(), X_OK), 0);
-
-    ASSERT_EQ(platform::write_file(file, bytes_of("short")), platform::WriteResult::written);
-    EXPECT_EQ(get(file), "short");
-    ASSERT_EQ(platform::write_file(file, {}), platform::WriteResult::written);
-    EXPECT_EQ(fs::file_size(file), 0u);
-
-    EXPECT_EQ(platform::write_file(dir / "missing" / "f", bytes_of("x")),
-              platform::WriteResult::not_opened);
-}
-
 TEST_F(PlatformTest, WriteFileFailingMidwayIsPartlyWritten) {
     // A file size limit in a child process makes the write fail after the
     // file was opened.
@@ -144,28 +127,6 @@ TEST_F(PlatformTest, ARunningExecutableCannotBeWrittenOrReplaced) {
 
     EXPECT_EQ(child->wait_for_exit(60s), 0);
     EXPECT_EQ(platform::write_file(program, bytes_of("x")), platform::WriteResult::written);
-}
-
-TEST_F(PlatformTest, CopyFileReplacing) {
-    put(dir / "from", "new");
-    put(dir / "to", "an older and longer file");
-    ASSERT_TRUE(platform::copy_file_replacing(dir / "from", dir / "to"));
-    EXPECT_EQ(get(dir / "to"), "new");
-
-    // Onto itself: refused, and the file is not emptied on the way.
-    EXPECT_FALSE(platform::copy_file_replacing(dir / "from", dir / "from"));
-    EXPECT_EQ(get(dir / "from"), "new");
-    EXPECT_FALSE(platform::copy_file_replacing(dir / "missing", dir / "to2"));
-    EXPECT_FALSE(platform::exists(dir / "to2"));
-}
-
-TEST_F(PlatformTest, WriteFileAtomicallyReplacesAndLeavesNothingElse) {
-    const fs::path file = dir / "result.txt";
-    put(file, "an older and longer result");
-    ASSERT_TRUE(platform::write_file_atomically(file, "ok /x"));
-    EXPECT_EQ(get(file), "ok /x");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    EXPECT_FALSE(platform::write_file_atomically(dir / "missing" / "result.txt", "x"));
 }
 
 TEST_F(PlatformTest, FileWritesNeverGoThroughALink) {
@@ -212,85 +173,23 @@ TEST_F(PlatformTest, AnAtomicWriteThatCannotRenameRewritesInPlace) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-TEST_F(PlatformTest, FileIdentityIgnoresSpelling) {
-    fs::create_directories(dir / "a" / "b");
-    fs::create_directory_symlink(dir / "a", dir / "link");
-    const auto a = platform::file_identity(dir / "a");
-    ASSERT_TRUE(a);
-    EXPECT_EQ(platform::file_identity(dir / "a" / "b" / ".."), a);
-    EXPECT_EQ(platform::file_identity(dir / "link"), a);
-    EXPECT_NE(platform::file_identity(dir / "a" / "b"), a);
-    EXPECT_EQ(platform::file_identity(dir / "missing"), std::nullopt);
-    EXPECT_EQ(platform::final_path(dir / "link" / "b" / ".."), fs::canonical(dir / "a"));
-    EXPECT_EQ(platform::final_path(dir / "missing"), std::nullopt);
-}
+// The shared contract (tests/unit/platform_contract_test.cpp) links only
+// folders, which Wine can show; links to files and dangling links are POSIX's.
+TEST_F(PlatformTest, LinksToFilesAndDanglingLinksAreNeverFollowed) {
+    const fs::path big = dir / "big";
+    put(big, std::string(1'000'000, 'b'));
+    const fs::path tree = dir / "tree";
+    fs::create_directories(tree / "a");
+    put(tree / "a" / "one", std::string(100, 'x'));
+    fs::create_symlink(big, tree / "a" / "file-link");
+    fs::create_symlink(dir / "gone", tree / "dangling");
+    EXPECT_TRUE(platform::exists(tree / "dangling"));
 
-TEST_F(PlatformTest, FoldersAndFiles) {
-    EXPECT_TRUE(platform::create_folders(dir / "a" / "b" / "c"));
-    EXPECT_TRUE(platform::create_folders(dir / "a" / "b" / "c")); // already there
-    put(dir / "file", "x");
-    EXPECT_FALSE(platform::create_folders(dir / "file"));
-    fs::create_symlink(dir / "gone", dir / "dangling");
-    EXPECT_TRUE(platform::exists(dir / "dangling"));
-    EXPECT_TRUE(platform::delete_file(dir / "file"));
-    EXPECT_FALSE(platform::exists(dir / "file"));
-    EXPECT_FALSE(platform::delete_file(dir / "file"));
-}
-
-// Files elsewhere that links inside a tree point at; they must survive.
-struct Outside {
-    explicit Outside(const fs::path& root) : folder(root / "outside"), file(root / "big") {
-        fs::create_directories(folder / "sub");
-        put(folder / "keep1", "1");
-        put(folder / "sub" / "keep2", "22");
-        put(file, std::string(1'000'000, 'b'));
-    }
-    void expect_intact() const {
-        EXPECT_EQ(get(folder / "keep1"), "1");
-        EXPECT_EQ(get(folder / "sub" / "keep2"), "22");
-        EXPECT_EQ(fs::file_size(file), 1'000'000u);
-    }
-    fs::path folder, file;
-};
-
-TEST_F(PlatformTest, DeleteTreeRemovesLinksNeverWhatTheyPointAt) {
-    const Outside outside(dir);
-    const fs::path tree = dir / "legacy";
-    fs::create_directories(tree / "a" / "b");
-    put(tree / "top", "t");
-    put(tree / "a" / "b" / "deep", "d");
-    fs::create_directory_symlink(outside.folder, tree / "a" / "folder-link");
-    fs::create_symlink(outside.file, tree / "file-link");
-
+    EXPECT_EQ(platform::folder_size(tree),
+              100u + big.native().size() + (dir / "gone").native().size());
     EXPECT_TRUE(platform::delete_tree(tree));
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
-    outside.expect_intact();
-
-    // The tree itself a link, named with and without a trailing separator.
-    for (const std::string name : {"link", "link/"}) {
-        fs::create_directory_symlink(outside.folder, dir / "link");
-        EXPECT_TRUE(platform::delete_tree(dir / name)) << name;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link"))) << name;
-        outside.expect_intact();
-    }
-    EXPECT_TRUE(platform::delete_tree(dir / "never-was"));
-}
-
-TEST_F(PlatformTest, FolderSizeCountsLinksAsThemselves) {
-    const Outside outside(dir);
-    const fs::path tree = dir / "install";
-    fs::create_directories(tree / "a" / "b");
-    fs::create_directories(tree / "empty");
-    put(tree / "one", std::string(100, 'x'));
-    put(tree / "a" / "two", std::string(2000, 'x'));
-    put(tree / "a" / "b" / "three", std::string(30000, 'x'));
-    fs::create_symlink(outside.file, tree / "a" / "file-link");
-    fs::create_directory_symlink(outside.folder, tree / "folder-link");
-    const auto link_sizes = outside.file.native().size() + outside.folder.native().size();
-
-    EXPECT_EQ(platform::folder_size(tree), 32100u + link_sizes);
-    EXPECT_EQ(platform::folder_size(dir / "not-yet"), 0u);
-    EXPECT_EQ(platform::folder_size(tree / "one"), 0u);
+    EXPECT_EQ(fs::file_size(big), 1'000'000u);
 }
 
 // Fake system tools in a folder put first on PATH.

@@ -85,3 +85,24 @@ TEST(Text, AsciiCaseIsIgnoredAndNothingElse) {
         EXPECT_EQ(text::equal_ignoring_ascii_case(c.b, c.a), c.equal) << c.b << " / " << c.a;
     }
 }
+
+TEST(Text, DecimalReadsDigitsOnlyWithin32Bits) {
+    const struct {
+        const char* digits;
+        std::optional<std::uint32_t> value;
+    } cases[] = {
+        {"0", 0u},
+        {"0042", 42u}, // a canonical spelling is the caller's to ask for
+        {"4294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"18446744073709551626", std::nullopt}, // wraps 64 bits back to a small number
+        {"", std::nullopt},
+        {"+1", std::nullopt},
+        {"-1", std::nullopt},
+        {"1a", std::nullopt},
+        {" 1", std::nullopt},
+        {"\xd9\xa1", std::nullopt}, // Arabic-Indic one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::decimal_u32(c.digits), c.value) << c.digits;
+}

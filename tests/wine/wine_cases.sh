@@ -6,10 +6,10 @@
 # NSIS package the program carries. CTest runs the cases one at a time.
 # Settings from CTest's environment: WINE, WINEPREFIX, WORK, SETUP,
 # PRODUCT_EXE, PACKAGE, KEY, VERSION, HOLD_FILE, WITH_ENV, PROBE, MARKER_DLL,
-# MARKER_CONTROL.
+# MARKER_CONTROL, SWAP_ON_DELETE.
 set -euo pipefail
 for v in WINE WINEPREFIX WORK SETUP PRODUCT_EXE PACKAGE KEY VERSION HOLD_FILE WITH_ENV PROBE \
-    MARKER_DLL MARKER_CONTROL; do
+    MARKER_DLL MARKER_CONTROL SWAP_ON_DELETE; do
     [ -n "${!v:-}" ] || {
         echo "$v is not set" >&2
         exit 2
@@ -24,6 +24,8 @@ NOT_READY="Couldn’t get the installer ready. Check there’s free space on you
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 # shellcheck source=planted_dlls.sh
 source "$(dirname "${BASH_SOURCE[0]}")/planted_dlls.sh"
+# shellcheck source=sweep_cases.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sweep_cases.sh"
 win_env() { wine_ cmd /c echo "%$1%" | tr -d '\r'; }
 win_path() { wine_ winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 now_ms() { date +%s%3N; }

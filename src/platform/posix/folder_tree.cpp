@@ -97,13 +97,13 @@ std::uint64_t size_of(int folder) {
 
 bool delete_tree(const Path& folder) {
     // A trailing "/" would make the kernel follow a link at the end of the
-    // path, and "." or ".." would name some other folder: drop the one, refuse
-    // the others.
+    // path, and a root, "." or ".." would name some other folder: drop the
+    // one, refuse the others.
     std::string path = folder.native();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     const std::string last = Path(path).file_name().native();
-    if (path.empty() || last == "." || last == "..")
+    if (last.empty() || last == "." || last == "..")
         return false;
 
     struct stat info;

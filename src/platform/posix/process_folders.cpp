@@ -14,13 +14,13 @@ bool create_new_folder(const Path& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0;
 }
 
-void remove_folders_of_ended_processes(const Path& parent, std::string_view prefix) {
+void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderName& shape) {
     DIR* listing = ::opendir(parent.c_str());
     if (listing == nullptr)
         return;
     std::vector<Path> ended;
     while (const dirent* entry = ::readdir(listing)) {
-        const auto id = process_id_in_folder_name(entry->d_name, prefix);
+        const auto id = process_id_in_folder_name(entry->d_name, shape);
         if (!id || *id == process_id())
             continue;
         // A running process, or one of another user that cannot be asked.

@@ -1,8 +1,12 @@
 // Whole folder trees: deleting and measuring them without following links.
-// The C++ library's remove_all descends into junctions under mingw, so the
-// walk is done here with FindFirstFileExW, which reports each entry's
-// attributes and reparse tag without opening it.
+// Deleting works through handles, as the POSIX half works through
+// descriptors: each entry is opened as itself (a link is never followed),
+// checked from its handle against what its folder listed, and removed through
+// that handle; a folder is held open, undeletable and unrenamable, while its
+// contents go. A name swapped for a link in between is never acted on.
 #include "platform/platform.h"
+
+#include "platform/win32/entry_handle.h"
 
 #include <string>
 #include <vector>
@@ -10,118 +14,292 @@
 
 namespace platform {
 
+namespace win32 {
+
 namespace {
 
-struct Entry {
-    std::wstring name;
-    DWORD attributes;
-    DWORD reparse_tag; // meaningful only with FILE_ATTRIBUTE_REPARSE_POINT
-    std::uint64_t size;
+constexpr DWORD open_flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+// Without delete sharing: nobody can rename or delete what is held open.
+constexpr DWORD held_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kind_bits = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+// FileDispositionInfoEx and its flags (Windows 10 1607 and later), named
+// here because the build targets older systems too.
+constexpr auto file_disposition_info_ex = FILE_INFO_BY_HANDLE_CLASS(21);
+struct DispositionEx {
+    DWORD flags;
 };
+constexpr DWORD disposition_delete = 0x1;
+constexpr DWORD disposition_posix_semantics = 0x2;
+constexpr DWORD disposition_ignore_read_only = 0x10;
 
-bool is_dot_or_dot_dot(const wchar_t* name) {
-    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
-
-// The entries of a folder, read in full before anything in it changes.
-std::optional<std::vector<Entry>> list_entries(const Path& folder) {
-    const std::wstring pattern = (folder / L"*").native();
-    WIN32_FIND_DATAW data;
-    const HANDLE search =
-        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                         FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional(std::vector<Entry>{})
-                                                      : std::nullopt;
-    std::vector<Entry> entries;
-    do {
-        if (is_dot_or_dot_dot(data.cFileName))
-            continue;
-        entries.push_back({data.cFileName, data.dwFileAttributes, data.dwReserved0,
-                           (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
-    } while (FindNextFileW(search, &data));
-    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
-    FindClose(search);
-    if (!complete)
-        return std::nullopt;
-    return entries;
+bool is_dot_or_dot_dot(std::wstring_view name) {
+    return name == L"." || name == L"..";
 }
 
 bool is_link(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Only name surrogates (junctions, symbolic links) point elsewhere in the
-// namespace; other reparse points (deduplicated or cloud files) are the file
-// or folder itself. Windows never reports a reparse point with tag 0, but
-// Wine does so for its links to folders: that counts as a link too.
-bool points_elsewhere(const Entry& entry) {
-    return is_link(entry.attributes) &&
-           (entry.reparse_tag == 0 || IsReparseTagNameSurrogate(entry.reparse_tag));
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
-// Removes one entry that is not a folder to descend into: a file, or a link
-// of either kind (removed as the link it is).
-bool remove_entry(const Path& path, DWORD attributes) {
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) != 0
-                                                   : DeleteFileW(path.c_str()) != 0;
+// FindFirstFileW reads these as wildcards, so a name holding one could list
+// some other entry.
+bool has_wildcard(std::wstring_view name) {
+    return name.find_first_of(L"*?<>\"") != std::wstring_view::npos;
 }
 
-// Removes everything inside a real folder; goes on past failures.
-bool clear_folder(const Path& folder) {
-    const auto entries = list_entries(folder);
+// The entries of one batch of a handle's listing. Both record layouts keep
+// the reparse tag in EaSize when the entry is a reparse point.
+template <class Record>
+void read_batch(const unsigned char* batch, bool with_id, std::vector<Listed>& entries) {
+    for (auto* record = reinterpret_cast<const Record*>(batch);;
+         record = reinterpret_cast<const Record*>(reinterpret_cast<const unsigned char*>(record) +
+                                                  record->NextEntryOffset)) {
+        const std::wstring_view name(record->FileName, record->FileNameLength / sizeof(wchar_t));
+        if (!is_dot_or_dot_dot(name)) {
+            Listed entry{std::wstring(name), record->FileAttributes, 0, 0,
+                         std::uint64_t(record->EndOfFile.QuadPart)};
+            if (is_link(entry.attributes))
+                entry.reparse_tag = record->EaSize;
+            if constexpr (requires { record->FileId; })
+                if (with_id)
+                    entry.id = std::uint64_t(record->FileId.QuadPart);
+            entries.push_back(std::move(entry));
+        }
+        if (record->NextEntryOffset == 0)
+            return;
+    }
+}
+
+template <class Record>
+std::optional<std::vector<Listed>> list_with(HANDLE folder, FILE_INFO_BY_HANDLE_CLASS restart,
+                                             FILE_INFO_BY_HANDLE_CLASS next) {
+    std::vector<unsigned char> batch(64 * 1024);
+    std::vector<Listed> entries;
+    for (bool first = true;; first = false) {
+        if (!GetFileInformationByHandleEx(folder, first ? restart : next, batch.data(),
+                                          DWORD(batch.size()))) {
+            if (GetLastError() == ERROR_NO_MORE_FILES)
+                return entries;
+            return std::nullopt;
+        }
+        read_batch<Record>(batch.data(), true, entries);
+    }
+}
+
+// Older systems refuse to delete a read-only file or folder. Its attribute is
+// cleared through the entry's own handle, never on a link (whose attributes
+// are not what is deleted) nor on a file with other names (hard links share
+// their attributes, so the change would outlive the deletion).
+bool clear_read_only(const Opened& entry) {
+    if (!(entry.attributes & FILE_ATTRIBUTE_READONLY) || is_link(entry.attributes))
+        return false;
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(entry.handle.get(), FileStandardInfo, &standard,
+                                      sizeof standard) ||
+        standard.NumberOfLinks != 1)
+        return false;
+    FILE_BASIC_INFO basic = {}; // times of zero stay as they are
+    const DWORD attributes = entry.attributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(entry.handle.get(), FileBasicInfo, &basic, sizeof basic);
+}
+
+// Marks the opened entry for deletion: at once where the system has POSIX
+// semantics, else when its last handle closes.
+bool mark_deleted(const Opened& entry) {
+    DispositionEx ex{disposition_delete | disposition_posix_semantics |
+                     disposition_ignore_read_only};
+    if (SetFileInformationByHandle(entry.handle.get(), file_disposition_info_ex, &ex, sizeof ex))
+        return true;
+    FILE_DISPOSITION_INFO classic{TRUE};
+    if (SetFileInformationByHandle(entry.handle.get(), FileDispositionInfo, &classic,
+                                   sizeof classic))
+        return true;
+    return GetLastError() == ERROR_ACCESS_DENIED && clear_read_only(entry) &&
+           SetFileInformationByHandle(entry.handle.get(), FileDispositionInfo, &classic,
+                                      sizeof classic);
+}
+
+std::wstring joined(const std::wstring& folder_name, const std::wstring& name) {
+    return folder_name.ends_with(L'\\') ? folder_name + name : folder_name + L'\\' + name;
+}
+
+// Removes everything inside the real folder held open at `folder`.
+bool clear_open_folder(HANDLE folder, const Path& path) {
+    const auto folder_name = handle_name(folder);
+    const auto entries = folder_name ? list_open_folder(folder) : std::nullopt;
     if (!entries)
         return false;
     bool all_gone = true;
-    for (const Entry& entry : *entries) {
-        const Path path = folder / entry.name;
-        const bool real_folder =
-            (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(entry.attributes);
-        if (real_folder && !clear_folder(path))
-            all_gone = false;
-        if (!remove_entry(path, entry.attributes) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    for (const Listed& listed : *entries) {
+        const Path entry_path = path / Path(listed.name);
+        auto entry = open_listed(entry_path, listed, *folder_name);
+        if (!entry) {
+            if (GetLastError() != ERROR_FILE_NOT_FOUND)
+                all_gone = false;
+            continue;
+        }
+        if (!delete_opened(*entry, entry_path))
             all_gone = false;
     }
     return all_gone;
 }
 
+} // namespace
+
+std::optional<Listed> list_one(const Path& path, bool& missing) {
+    missing = false;
+    if (has_wildcard(path.file_name().native()))
+        return std::nullopt;
+    WIN32_FIND_DATAW data;
+    const HANDLE search =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return std::nullopt;
+    }
+    FindClose(search);
+    // The search gives no file id: the handle's own checks stand alone.
+    return Listed{data.cFileName, data.dwFileAttributes,
+                  is_link(data.dwFileAttributes) ? data.dwReserved0 : 0, 0,
+                  (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
+
+std::optional<std::vector<Listed>> list_open_folder(HANDLE folder) {
+    if (auto entries = list_with<FILE_ID_BOTH_DIR_INFO>(folder, FileIdBothDirectoryRestartInfo,
+                                                        FileIdBothDirectoryInfo))
+        return entries;
+    // Some file systems (network shares among them) give no ids.
+    if (GetLastError() != ERROR_INVALID_PARAMETER)
+        return std::nullopt;
+    return list_with<FILE_FULL_DIR_INFO>(folder, FileFullDirectoryRestartInfo,
+                                         FileFullDirectoryInfo);
+}
+
+std::optional<std::wstring> handle_name(HANDLE handle) {
+    std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(),
+                                         DWORD(buffer.size()))) {
+            const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+            return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+        }
+        if (GetLastError() != ERROR_MORE_DATA)
+            return std::nullopt;
+        buffer.resize(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    }
+    return std::nullopt;
+}
+
+std::optional<Opened> open_listed(const Path& path, const Listed& listed,
+                                  const std::wstring& parent_name, DWORD extra_access) {
+    const bool listed_real_folder =
+        (listed.attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(listed.attributes);
+    const DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE |
+                         (listed_real_folder ? FILE_LIST_DIRECTORY : 0) | extra_access;
+    Opened entry;
+    entry.handle = UniqueHandle(CreateFileW(path.c_str(), access, held_sharing, nullptr,
+                                            OPEN_EXISTING, open_flags, nullptr));
+    if (!entry.handle)
+        return std::nullopt;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+        !GetFileInformationByHandle(entry.handle.get(), &info)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    const std::uint64_t id = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    // Changed since it was listed: a real folder swapped for a link (opened
+    // as itself on Windows; Wine follows it, so only the id, the kind or the
+    // name show it), or something else now at the name.
+    const auto name = handle_name(entry.handle.get());
+    if ((listed.id != 0 && id != listed.id) ||
+        ((tag.FileAttributes ^ listed.attributes) & kind_bits) || !name ||
+        !same_name(*name, joined(parent_name, listed.name))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    entry.attributes = tag.FileAttributes;
+    entry.real_folder = listed_real_folder;
+    return entry;
+}
+
+bool delete_opened(Opened& entry, const Path& path) {
+    const bool cleared = !entry.real_folder || clear_open_folder(entry.handle.get(), path);
+    const bool marked = mark_deleted(entry);
+    entry.handle.reset(); // without POSIX semantics the name goes only now
+    return marked && cleared;
+}
+
+} // namespace win32
+
+namespace {
+
 std::uint64_t size_of(const Path& folder) {
-    const auto entries = list_entries(folder);
-    if (!entries)
+    WIN32_FIND_DATAW data;
+    const HANDLE search =
+        FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
         return 0;
     std::uint64_t total = 0;
-    for (const Entry& entry : *entries) {
-        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !points_elsewhere(entry))
-            total += size_of(folder / entry.name);
+    do {
+        const std::wstring_view name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        // Only name surrogates (junctions, symbolic links) point elsewhere
+        // in the namespace; other reparse points (deduplicated or cloud
+        // files) are the file or folder itself. Windows never reports a
+        // reparse point with tag 0, but Wine does so for its links to
+        // folders: that counts as a link too.
+        const bool points_elsewhere =
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+            (data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0));
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !points_elsewhere)
+            total += size_of(folder / Path(data.cFileName));
         else
-            total += entry.size;
-    }
+            total += (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
     return total;
 }
 
 } // namespace
 
 bool delete_tree(const Path& folder) {
-    // "." or ".." as the last component would name some other folder.
-    Path path = folder;
-    while (path.file_name().empty() && path.parent() != path)
-        path = path.parent();
+    // A trailing separator names the same entry; a root, "." or ".." would
+    // name something else than the last component, and is refused.
+    NativeString text = folder.native();
+    while (Path(text).file_name().empty() && Path(text).parent() != Path(text))
+        text.pop_back();
+    const Path path(text);
     const std::wstring last = path.file_name().native();
     if (last.empty() || last == L"." || last == L"..")
         return false;
 
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
-    // A link (or a file) at the name goes itself, never what it points to.
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || is_link(attributes))
-        return remove_entry(path, attributes);
-    const bool cleared = clear_folder(path);
-    return remove_entry(path, attributes) && cleared;
+    bool missing = false;
+    const auto listed = win32::list_one(path, missing);
+    if (!listed)
+        return missing;
+    const Path parent = path.parent().empty() ? Path(L".") : path.parent();
+    const win32::UniqueHandle parent_handle(
+        CreateFileW(parent.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const auto parent_name = parent_handle ? win32::handle_name(parent_handle.get()) : std::nullopt;
+    if (!parent_name)
+        return false;
+    auto entry = win32::open_listed(path, *listed, *parent_name);
+    if (!entry)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    return win32::delete_opened(*entry, path);
 }
 
 std::uint64_t folder_size(const Path& folder) {

@@ -1,42 +1,61 @@
-// Folders that belong to one process by name, made fresh and swept once their
-// process has ended.
-#include "platform/halves.h"
+// Folders that belong to one process by name, swept once their process has
+// ended. Each is checked from the handle it is then deleted through: a real
+// folder of this user, not the one this program runs from.
+#include "platform/platform.h"
 
+#include "platform/win32/entry_handle.h"
+#include "platform/win32/owner.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>
 
 namespace platform {
 
-bool create_new_folder(const Path& folder) {
-    return CreateDirectoryW(folder.c_str(), nullptr) != 0;
+namespace {
+
+bool process_has_ended(std::uint32_t id) {
+    if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(id))) {
+        CloseHandle(process);
+        return false;
+    }
+    // Only "no process has this id": access denied means one runs.
+    return GetLastError() == ERROR_INVALID_PARAMETER;
 }
 
-void remove_folders_of_ended_processes(const Path& parent, std::string_view prefix) {
-    WIN32_FIND_DATAW found;
-    const HANDLE search =
-        FindFirstFileW((parent / Path(win32::wide(prefix) + L"*")).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+std::optional<FileIdentity> identity_of(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+} // namespace
+
+void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderName& shape) {
+    const win32::UniqueHandle folder(
+        CreateFileW(parent.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const auto folder_name = folder ? win32::handle_name(folder.get()) : std::nullopt;
+    const auto entries = folder_name ? win32::list_open_folder(folder.get()) : std::nullopt;
+    if (!entries)
         return;
-    std::vector<Path> ended;
-    do {
-        // A link or junction stays: what it points to is not ours to sweep.
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    const auto own = own_executable_path();
+    const auto own_folder = own ? file_identity(own->parent()) : std::nullopt;
+    for (const win32::Listed& listed : *entries) {
+        const auto id = process_id_in_folder_name(win32::narrow(listed.name), shape);
+        if (!id || *id == process_id() || !process_has_ended(*id))
             continue;
-        const auto id = process_id_in_folder_name(win32::narrow(found.cFileName), prefix);
-        if (!id || *id == process_id())
+        // A link or a file of that name stays: it is not ours to sweep.
+        const Path path = parent / Path(listed.name);
+        auto entry = win32::open_listed(path, listed, *folder_name, READ_CONTROL);
+        if (!entry || !entry->real_folder || !win32::owned_by_current_user(entry->handle.get()))
             continue;
-        if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(*id))) {
-            CloseHandle(process);
+        if (own_folder && identity_of(entry->handle.get()) == own_folder)
             continue;
-        }
-        // Only "no process has this id": access denied means one runs.
-        if (GetLastError() == ERROR_INVALID_PARAMETER)
-            ended.push_back(parent / Path(found.cFileName));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    half::delete_folders_except_own(ended);
+        win32::delete_opened(*entry, path);
+    }
 }
 
 } // namespace platform

@@ -16,16 +16,16 @@
 namespace shell::webview2 {
 namespace {
 
-constexpr char folder_prefix[] = "Fendrake-Setup-webview-";
-
 // The prefix, this process's id (by which a later run's sweep knows whether
 // the folder's run has ended), "-" and 16 random hex digits.
+constexpr platform::ProcessFolderName folder_name{"Fendrake-Setup-webview-", 16};
 std::optional<platform::Path> fresh_folder(const platform::Path& temp) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::array<unsigned char, 8> bytes{};
+        std::array<unsigned char, folder_name.random_hex_digits / 2> bytes{};
         if (!platform::random_bytes(bytes))
             return std::nullopt;
-        std::string name = folder_prefix + std::to_string(platform::process_id()) + "-";
+        std::string name =
+            std::string(folder_name.prefix) + std::to_string(platform::process_id()) + "-";
         for (unsigned char b : bytes) {
             char hex[3];
             std::snprintf(hex, sizeof hex, "%02x", b);
@@ -54,7 +54,7 @@ std::expected<Loader, std::string> load_loader() {
         return std::unexpected(std::string("there is no temporary folder for the web view"));
     // Earlier runs' folders: the web view's browser processes outlive the
     // program by a moment, so a run cannot remove its own.
-    platform::remove_folders_of_ended_processes(*temp, folder_prefix);
+    platform::remove_folders_of_ended_processes(*temp, folder_name);
     const auto bytes = unpack_loader();
     if (!bytes)
         return std::unexpected(std::string("the web view's loader could not be unpacked"));
@@ -69,8 +69,8 @@ std::expected<Loader, std::string> load_loader() {
         discard_loader(loader);
         return std::unexpected(std::string("the web view's loader could not be written"));
     }
-    loader.module = LoadLibraryExW(dll.c_str(), nullptr,
-                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The loader imports system DLLs only: nothing is looked for beside it.
+    loader.module = LoadLibraryExW(dll.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     held.reset();
     if (!loader.module) {
         discard_loader(loader);

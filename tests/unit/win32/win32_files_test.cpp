@@ -1,6 +1,5 @@
-// The Win32 half's files and folders: links are never written through,
-// followed while measuring or descended into while deleting, and identity
-// sees through different spellings of one path.
+// What only the Win32 half has: share modes, 8.3 names and device paths.
+// The contract both halves keep is in platform_contract_test.cpp.
 #include "platform/platform.h"
 #include "support/fs_path.h"
 #include "unit/win32/win32_fixtures.h"
@@ -22,93 +21,7 @@ std::span<const std::byte> bytes_of(std::string_view text) {
     return std::as_bytes(std::span(text.data(), text.size()));
 }
 
-// A folder with two files outside the scratch tree's own files, and a
-// junction to it inside the tree.
-struct TreeWithJunction {
-    ScratchFolder scratch;
-    fs::path outside = scratch / L"outside";
-    fs::path tree = scratch / L"tree";
-    fixtures::Link link = fixtures::Link::none;
-
-    TreeWithJunction() {
-        fs::create_directories(outside);
-        write_text(outside / L"kept-1.bin", std::string(5000, 'k'));
-        write_text(outside / L"kept-2.bin", std::string(700, 'k'));
-        fs::create_directories(tree / L"sub");
-        write_text(tree / L"a.bin", std::string(1000, 'a'));
-        write_text(tree / L"sub" / L"b.bin", std::string(24, 'b'));
-        link = fixtures::make_junction(tree / L"sub" / L"link", outside);
-    }
-};
-
 } // namespace
-
-TEST(Win32Files, FolderSizeCountsAJunctionButNeverFollowsIt) {
-    TreeWithJunction fixture;
-    ASSERT_NE(fixture.link, fixtures::Link::none);
-    EXPECT_EQ(platform::folder_size(fixture.tree), 1024u);
-    EXPECT_EQ(platform::folder_size(fixture.outside), 5700u);
-    EXPECT_EQ(platform::folder_size(fixture.scratch / L"missing"), 0u);
-}
-
-TEST(Win32Files, DeleteTreeRemovesAJunctionNotWhatItPointsTo) {
-    TreeWithJunction fixture;
-    ASSERT_NE(fixture.link, fixtures::Link::none);
-    // A read-only file inside does not stop the deletion.
-    SetFileAttributesW((fixture.tree / L"a.bin").c_str(), FILE_ATTRIBUTE_READONLY);
-    const bool deleted = platform::delete_tree(fixture.tree);
-    EXPECT_EQ(read_text(fixture.outside / L"kept-1.bin").size(), 5000u);
-    EXPECT_EQ(read_text(fixture.outside / L"kept-2.bin").size(), 700u);
-    if (fixture.link == fixtures::Link::junction) {
-        EXPECT_TRUE(deleted);
-        EXPECT_FALSE(platform::exists(fixture.tree));
-    } else {
-        // Wine's link cannot be removed through Win32: everything else goes,
-        // the link and the folders holding it stay, and the call says so.
-        EXPECT_FALSE(deleted);
-        EXPECT_FALSE(platform::exists(fixture.tree / L"a.bin"));
-        EXPECT_FALSE(platform::exists(fixture.tree / L"sub" / L"b.bin"));
-        std::cout << "note: Wine cannot remove its folder link, only what is beside it\n";
-    }
-
-    // The folder named is itself a link: what it points to stays.
-    const fs::path top_link = fixture.scratch / L"top-link";
-    const auto top = fixtures::make_junction(top_link, fixture.outside);
-    ASSERT_NE(top, fixtures::Link::none);
-    EXPECT_EQ(platform::delete_tree(top_link), top == fixtures::Link::junction);
-    if (top == fixtures::Link::junction) {
-        EXPECT_FALSE(platform::exists(top_link));
-    }
-    EXPECT_TRUE(platform::exists(fixture.outside / L"kept-1.bin"));
-
-    EXPECT_TRUE(platform::delete_tree(fixture.scratch / L"never-there"));
-    EXPECT_FALSE(platform::delete_tree(fixture.scratch / L".."));
-}
-
-TEST(Win32Files, WriteReplacesAJunctionAtTheNameAndNeverWritesThrough) {
-    ScratchFolder scratch;
-    fs::create_directories(scratch / L"target");
-    write_text(scratch / L"target" / L"inside.txt", "keep");
-    const fs::path name = scratch / L"package.exe";
-    const auto link = fixtures::make_junction(name, scratch / L"target");
-    ASSERT_NE(link, fixtures::Link::none);
-    if (link == fixtures::Link::wine_unix_link) {
-        // Wine cannot remove it, so the write is refused, and nothing
-        // reaches the folder behind it.
-        EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")),
-                  platform::WriteResult::not_opened);
-        EXPECT_EQ(read_text(scratch / L"target" / L"inside.txt"), "keep");
-        std::size_t entries = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch / L"target"))
-            ++entries;
-        EXPECT_EQ(entries, 1u);
-        return;
-    }
-    EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")), platform::WriteResult::written);
-    EXPECT_EQ(read_text(name), "new bytes");
-    EXPECT_EQ(GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-    EXPECT_EQ(read_text(scratch / L"target" / L"inside.txt"), "keep");
-}
 
 // A file symbolic link at the name takes the same path as the junction above
 // (removed as a link, with DeleteFileW in place of RemoveDirectoryW, and a
@@ -117,6 +30,14 @@ TEST(Win32Files, WriteReplacesAJunctionAtTheNameAndNeverWritesThrough) {
 // setting a reparse point is not supported, and a Unix symbolic link to a
 // file is shown as the plain file it points to, so that no Win32 call can
 // tell it from its target. Only a real Windows machine shows this case.
+
+TEST(Win32Files, DeleteTreeRefusesRootsAndDevicePathRoots) {
+    // Nothing is there: a walk up from the root's empty last component
+    // would name something, a refusal names nothing.
+    for (const wchar_t* root :
+         {L"\\\\?\\GLOBALROOT\\Device\\NoSuchVolume\\", L"\\\\?\\GLOBALROOT\\Device\\NoSuchVolume"})
+        EXPECT_FALSE(platform::delete_tree(fs::path(root))) << fs::path(root);
+}
 
 TEST(Win32Files, WriteIsRefusedWhileAnotherHolderSharesNothing) {
     ScratchFolder scratch;
@@ -193,16 +114,6 @@ TEST(Win32Files, IdentityIsTheSameHoweverThePathIsSpelled) {
     EXPECT_FALSE(platform::final_path(scratch / L"missing"));
     EXPECT_NE(platform::file_identity(scratch / L"Programs"), identity);
     EXPECT_FALSE(platform::file_identity(scratch / L"missing"));
-}
-
-TEST(Win32Files, CopyRefusesToCopyAFileOntoItself) {
-    ScratchFolder scratch;
-    write_text(scratch / L"Setup.exe", "program");
-    EXPECT_FALSE(platform::copy_file_replacing(scratch / L"Setup.exe", scratch / L"SETUP.EXE"));
-    EXPECT_EQ(read_text(scratch / L"Setup.exe"), "program");
-    write_text(scratch / L"copy.exe", "older");
-    EXPECT_TRUE(platform::copy_file_replacing(scratch / L"Setup.exe", scratch / L"copy.exe"));
-    EXPECT_EQ(read_text(scratch / L"copy.exe"), "program");
 }
 
 TEST(Win32Identity, EnvironmentAndTemporaryFolder) {

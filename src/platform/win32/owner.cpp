@@ -1,0 +1,74 @@
+// Owners read from a handle, and folders made for this user alone.
+#include "platform/platform.h"
+
+#include "platform/win32/handle.h"
+#include "platform/win32/owner.h"
+
+#include <aclapi.h>
+#include <cstring>
+
+namespace platform {
+
+namespace win32 {
+
+std::optional<std::vector<unsigned char>> current_user_sid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return std::nullopt;
+    const UniqueHandle held(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size))
+        return std::nullopt;
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    std::vector<unsigned char> copy(GetLengthSid(sid));
+    if (!CopySid(DWORD(copy.size()), copy.data(), sid))
+        return std::nullopt;
+    return copy;
+}
+
+bool owned_by_current_user(HANDLE handle) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    auto user = current_user_sid();
+    const bool ours = owner != nullptr && user && EqualSid(owner, user->data());
+    LocalFree(descriptor);
+    return ours;
+}
+
+} // namespace win32
+
+bool create_new_folder(const Path& folder) {
+    // Owned by this user (an elevated process would otherwise give it to the
+    // Administrators group, and a later sweep would not know it as ours),
+    // and open to this user and the system account alone, inherited by
+    // everything made inside: in a shared temporary folder nobody else can
+    // put a file or a profile folder in it.
+    auto user = win32::current_user_sid();
+    unsigned char system[SECURITY_MAX_SID_SIZE];
+    DWORD system_size = sizeof system;
+    if (!user || !CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &system_size))
+        return false;
+    const DWORD acl_size = sizeof(ACL) + 2 * sizeof(ACCESS_ALLOWED_ACE) +
+                           GetLengthSid(user->data()) + GetLengthSid(system);
+    std::vector<unsigned char> acl_bytes(acl_size);
+    const auto acl = reinterpret_cast<PACL>(acl_bytes.data());
+    constexpr DWORD inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    SECURITY_DESCRIPTOR descriptor;
+    if (!InitializeAcl(acl, acl_size, ACL_REVISION) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, user->data()) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, system) ||
+        !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&descriptor, user->data(), FALSE) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    return CreateDirectoryW(folder.c_str(), &attributes) != 0;
+}
+
+} // namespace platform

@@ -1,0 +1,278 @@
+// The platform layer's contract, one test for both systems' halves (built on
+// Linux and, under Wine, for Windows) against the real file system, so that
+// a half that drifts from the other fails here. What only one system has
+// (file size limits, share modes, 8.3 names, processes) is tested beside its
+// half.
+#include "platform/platform.h"
+#include "unit/contract/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+using contract::get;
+using contract::Link;
+using contract::put;
+using contract::Scratch;
+namespace fs = std::filesystem;
+
+std::span<const std::byte> bytes_of(const std::string& s) {
+    return std::as_bytes(std::span(s));
+}
+
+std::size_t entries_in(const fs::path& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+// Files elsewhere that links inside a tree point at; they must survive.
+struct Outside {
+    explicit Outside(const fs::path& root) : folder(root / "outside") {
+        fs::create_directories(folder / "sub");
+        put(folder / "keep1", "1");
+        put(folder / "sub" / "keep2", "22");
+    }
+    void expect_intact() const {
+        EXPECT_EQ(get(folder / "keep1"), "1");
+        EXPECT_EQ(get(folder / "sub" / "keep2"), "22");
+    }
+    fs::path folder;
+};
+
+} // namespace
+
+TEST(PlatformContract, WriteFileWritesEveryByteAndReplacesLongerFiles) {
+    Scratch dir;
+    std::string big(3'000'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 % 251);
+    const fs::path file = dir / "package.exe";
+    ASSERT_EQ(platform::write_file(file, bytes_of(big)), platform::WriteResult::written);
+    EXPECT_EQ(get(file), big);
+    // The written package is started next.
+    EXPECT_TRUE(contract::runnable(file));
+
+    ASSERT_EQ(platform::write_file(file, bytes_of("short")), platform::WriteResult::written);
+    EXPECT_EQ(get(file), "short");
+    ASSERT_EQ(platform::write_file(file, {}), platform::WriteResult::written);
+    EXPECT_EQ(fs::file_size(file), 0u);
+
+    EXPECT_EQ(platform::write_file(dir / "missing" / "f", bytes_of("x")),
+              platform::WriteResult::not_opened);
+}
+
+TEST(PlatformContract, WriteFileReplacesALinkAtTheNameAndNeverWritesThrough) {
+    Scratch dir;
+    fs::create_directories(dir / "target");
+    put(dir / "target" / "inside.txt", "keep");
+    const fs::path name = dir / "package.exe";
+    const Link link = contract::link_folder(name, dir / "target");
+    ASSERT_NE(link, Link::none);
+    if (link == Link::wine_unix_link) {
+        // Wine cannot remove it, so the write is refused.
+        EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")),
+                  platform::WriteResult::not_opened);
+    } else {
+        EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")),
+                  platform::WriteResult::written);
+        EXPECT_EQ(get(name), "new bytes");
+        EXPECT_FALSE(fs::is_symlink(name));
+    }
+    EXPECT_EQ(get(dir / "target" / "inside.txt"), "keep");
+    EXPECT_EQ(entries_in(dir / "target"), 1u);
+}
+
+TEST(PlatformContract, CopyFileReplacingButNeverOntoItself) {
+    Scratch dir;
+    put(dir / "from", "new");
+    put(dir / "to", "an older and longer file");
+    ASSERT_TRUE(platform::copy_file_replacing(dir / "from", dir / "to"));
+    EXPECT_EQ(get(dir / "to"), "new");
+
+    // Onto itself, however spelled: refused, and not emptied on the way.
+    EXPECT_FALSE(platform::copy_file_replacing(dir / "from", dir / "from"));
+    EXPECT_FALSE(
+        platform::copy_file_replacing(dir / "from", contract::other_spelling(dir / "from")));
+    EXPECT_EQ(get(dir / "from"), "new");
+    EXPECT_FALSE(platform::copy_file_replacing(dir / "missing", dir / "to2"));
+    EXPECT_FALSE(platform::exists(dir / "to2"));
+}
+
+TEST(PlatformContract, WriteFileAtomicallyReplacesAndLeavesNothingElse) {
+    Scratch dir;
+    const fs::path file = dir / "result.txt";
+    EXPECT_TRUE(platform::write_file_atomically(file, "first"));
+    put(file, "an older and longer result");
+    ASSERT_TRUE(platform::write_file_atomically(file, "ok /x"));
+    EXPECT_EQ(get(file), "ok /x");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+    EXPECT_FALSE(platform::write_file_atomically(dir / "missing" / "result.txt", "x"));
+}
+
+TEST(PlatformContract, FileIdentityIgnoresSpelling) {
+    Scratch dir;
+    fs::create_directories(dir / "a" / "b");
+    ASSERT_NE(contract::link_folder(dir / "link", dir / "a"), Link::none);
+    const auto a = platform::file_identity(dir / "a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(platform::file_identity(dir / "a" / "b" / ".."), a);
+    EXPECT_EQ(platform::file_identity(contract::other_spelling(dir / "a")), a);
+    EXPECT_EQ(platform::file_identity(dir / "link"), a);
+    EXPECT_NE(platform::file_identity(dir / "a" / "b"), a);
+    EXPECT_EQ(platform::file_identity(dir / "missing"), std::nullopt);
+
+    const auto final_a = platform::final_path(dir / "a");
+    ASSERT_TRUE(final_a);
+    EXPECT_EQ(platform::file_identity(*final_a), a);
+    EXPECT_EQ(platform::final_path(dir / "link" / "b" / ".."), final_a);
+    EXPECT_EQ(platform::final_path(dir / "missing"), std::nullopt);
+}
+
+TEST(PlatformContract, FoldersAndFiles) {
+    Scratch dir;
+    EXPECT_TRUE(platform::create_folders(dir / "a" / "b" / "c"));
+    EXPECT_TRUE(platform::create_folders(dir / "a" / "b" / "c")); // already there
+    put(dir / "file", "x");
+    EXPECT_FALSE(platform::create_folders(dir / "file"));
+    EXPECT_TRUE(platform::exists(dir / "file"));
+    EXPECT_TRUE(platform::delete_file(dir / "file"));
+    EXPECT_FALSE(platform::exists(dir / "file"));
+    EXPECT_FALSE(platform::delete_file(dir / "file"));
+
+    // A new folder is made only where nothing is, and for this user alone.
+    EXPECT_TRUE(platform::create_new_folder(dir / "new"));
+    EXPECT_TRUE(contract::private_to_this_user(dir / "new"));
+    put(dir / "new" / "inside", "x"); // its maker can use it
+    EXPECT_EQ(get(dir / "new" / "inside"), "x");
+    EXPECT_FALSE(platform::create_new_folder(dir / "new"));
+    put(dir / "taken", "x");
+    EXPECT_FALSE(platform::create_new_folder(dir / "taken"));
+}
+
+TEST(PlatformContract, DeleteTreeRemovesLinksNeverWhatTheyPointAt) {
+    Scratch dir;
+    const Outside outside(dir.path());
+    const fs::path tree = dir / "legacy";
+    fs::create_directories(tree / "a" / "b");
+    put(tree / "top", "t");
+    put(tree / "a" / "b" / "deep", "d");
+    // A read-only file inside does not stop the deletion.
+    put(tree / "a" / "read-only", "r");
+    contract::make_read_only(tree / "a" / "read-only");
+    const Link link = contract::link_folder(tree / "a" / "folder-link", outside.folder);
+    ASSERT_NE(link, Link::none);
+
+    const bool deleted = platform::delete_tree(tree);
+    outside.expect_intact();
+    if (link == Link::removable) {
+        EXPECT_TRUE(deleted);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    } else {
+        // Everything but the link goes, and the call says it did not all go.
+        EXPECT_FALSE(deleted);
+        EXPECT_FALSE(platform::exists(tree / "top"));
+        EXPECT_FALSE(platform::exists(tree / "a" / "read-only"));
+        EXPECT_FALSE(platform::exists(tree / "a" / "b"));
+        std::cout << "note: Wine cannot remove its folder link, only what is beside it\n";
+    }
+
+    // The tree itself a link, named with and without a trailing separator.
+    for (const fs::path& name : {fs::path("top-link"), fs::path("top-link") / ""}) {
+        const Link top = contract::link_folder(dir / "top-link", outside.folder);
+        ASSERT_NE(top, Link::none);
+        EXPECT_EQ(platform::delete_tree(dir / name), top == Link::removable) << name;
+        if (top == Link::removable) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "top-link"))) << name;
+        }
+        outside.expect_intact();
+        if (top != Link::removable)
+            break; // it stays, and no second one can be made at its name
+    }
+    EXPECT_TRUE(platform::delete_tree(dir / "never-was"));
+    EXPECT_FALSE(platform::delete_tree(dir / ".."));
+    EXPECT_FALSE(platform::delete_tree(dir / "legacy" / "."));
+}
+
+TEST(PlatformContract, FolderSizeCountsLinksAsThemselves) {
+    Scratch dir;
+    const Outside outside(dir.path());
+    const fs::path tree = dir / "install";
+    fs::create_directories(tree / "a" / "b");
+    fs::create_directories(tree / "empty");
+    put(tree / "one", std::string(100, 'x'));
+    put(tree / "a" / "two", std::string(2000, 'x'));
+    put(tree / "a" / "b" / "three", std::string(30000, 'x'));
+    ASSERT_NE(contract::link_folder(tree / "folder-link", outside.folder), Link::none);
+
+    EXPECT_EQ(platform::folder_size(tree),
+              32100u + contract::link_size(tree / "folder-link", outside.folder));
+    EXPECT_EQ(platform::folder_size(outside.folder), 3u);
+    EXPECT_EQ(platform::folder_size(dir / "not-yet"), 0u);
+    EXPECT_EQ(platform::folder_size(tree / "one"), 0u);
+}
+
+TEST(PlatformContract, ProcessFolderNamesAreExactlyTheShapesMade) {
+    const platform::ProcessFolderName run{"F-run-"};
+    const platform::ProcessFolderName fresh{"F-web-", 16};
+    struct Case {
+        const platform::ProcessFolderName& shape;
+        const char* name;
+        std::optional<std::uint32_t> id;
+    };
+    const Case cases[] = {
+        {run, "F-run-10484", 10484},
+        {run, "F-run-0", 0},
+        {run, "F-run-4294967295", 4294967295u},
+        {run, "F-run-4294967296", std::nullopt}, // past 32 bits
+        {run, "F-run-12-backup", std::nullopt},
+        {run, "F-run-012", std::nullopt},
+        {run, "F-run-+12", std::nullopt},
+        {run, "F-run-", std::nullopt},
+        {run, "F-run-12 ", std::nullopt},
+        {run, "f-run-12", std::nullopt},
+        {run, "F-web-12-0123456789abcdef", std::nullopt},
+        {fresh, "F-web-12-0123456789abcdef", 12},
+        {fresh, "F-web-12", std::nullopt},
+        {fresh, "F-web-12-0123456789ABCDEF", std::nullopt},
+        {fresh, "F-web-12-0123456789abcde", std::nullopt},
+        {fresh, "F-web-12-0123456789abcdef0", std::nullopt},
+        {fresh, "F-web-12-0123456789abcdeg", std::nullopt},
+        {fresh, "F-web--0123456789abcdef", std::nullopt},
+        {fresh, "F-web-012-0123456789abcdef", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::process_id_in_folder_name(c.name, c.shape), c.id) << c.name;
+}
+
+TEST(PlatformContract, SweepRemovesOnlyRealFoldersOfEndedProcessesOfTheExactName) {
+    Scratch dir;
+    const Outside outside(dir.path());
+    const fs::path parent = dir / "temp";
+    fs::create_directories(parent);
+    // No process has an id past 2^22 on Linux, nor this one on Windows.
+    const std::string ended = "4194308";
+    const std::string running = std::to_string(platform::process_id());
+    const std::string swept[] = {"sweep-" + ended};
+    const std::string kept[] = {"sweep-" + running, "sweep-" + ended + "-backup", "sweep-0" + ended,
+                                "other-" + ended};
+    for (const auto& name : swept)
+        put((fs::create_directories(parent / name), parent / name / "stray"), "x");
+    for (const auto& name : kept)
+        put((fs::create_directories(parent / name), parent / name / "stray"), "x");
+    put(parent / "sweep-4194312", "a file of that name");
+    ASSERT_NE(contract::link_folder(parent / "sweep-4194316", outside.folder), Link::none);
+
+    platform::remove_folders_of_ended_processes(parent, {"sweep-"});
+    for (const auto& name : swept)
+        EXPECT_FALSE(platform::exists(parent / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_EQ(get(parent / name / "stray"), "x") << name;
+    EXPECT_EQ(get(parent / "sweep-4194312"), "a file of that name");
+    EXPECT_TRUE(platform::exists(parent / "sweep-4194316"));
+    outside.expect_intact();
+}
