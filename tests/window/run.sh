@@ -2,16 +2,17 @@
 # Window tier: the real setup program's window under Xvfb (started here on a
 # free display), pressed with xdotool and looked at through screenshots, with
 # the stand-ins in place of PowerShell, tasklist, the package and the product.
-#   tests/window/run.sh PROGRAM PROBE STANDIN_BIN PAGE_BUNDLE
+#   tests/window/run.sh PROGRAM PROBE WATCH_FRAMES STANDIN_BIN PAGE_BUNDLE
 # Screenshots land in tests/window/artifacts/ and are compared with the page
 # tier's (tests/page/artifacts/, made first when missing).
 # Never skips: a missing tool is a failure.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-program=${1:?usage: run.sh PROGRAM PROBE STANDIN_BIN PAGE_BUNDLE}
+program=${1:?usage: run.sh PROGRAM PROBE WATCH_FRAMES STANDIN_BIN PAGE_BUNDLE}
 probe=${2:?}
-standins=${3:?}
-bundle=${4:?}
+watch_frames=${3:?}
+standins=${4:?}
+bundle=${5:?}
 artifacts=$here/artifacts
 references=$here/../page/artifacts
 
@@ -69,6 +70,8 @@ done
     exit 1
 }
 echo "# Xvfb on $DISPLAY (1280 x 800)"
+. "$here/../support/webkit-display.sh"
+webkit_display_mode
 
 # The desktop's default handler for addresses: a script that logs what it got.
 mkdir -p "$work/xdg/data/applications" "$work/xdg/config"
@@ -213,6 +216,48 @@ looks_like() { # looks_like SHOT REFERENCE
     echo "#   panel difference from $(basename "$2"): $d"
     awk -v d="$d" 'BEGIN { exit !(d != "" && d < 0.025) }'
 }
+
+# --- 0. The first frames, from the map on ------------------------------------
+# A first start each time (a new user area, an ephemeral web view): every frame
+# the X server holds for the window from its map on is looked at. Frames of the
+# page's colour alone may come first; once the gold button is drawn, the three
+# images (title-bar logo, panel logo, the picture's own gold button) are too.
+# Watched in both of WebKitGTK's ways of drawing: with compositing, as on a
+# desktop with a GPU, and in this display's own mode.
+watch_first_frames() { # watch_first_frames LABEL
+    local out=$work/frames-$1 saved=${WEBKIT_DISABLE_COMPOSITING_MODE-unset}
+    mkdir -p "$out"
+    new_area "frames-$1"
+    "$watch_frames" "Fendrake Setup" 4000 "$out" 250,415,260,40 16,11,20,20 352,256,56,56 \
+        600,75,100,40 >"$out/watch.txt" 2>"$out/watch.err" &
+    local watcher=$!
+    started+=("$watcher")
+    wait_for 10 grep -q watching "$out/watch.txt"
+    [[ $1 == composited ]] && unset WEBKIT_DISABLE_COMPOSITING_MODE
+    start_program
+    [[ $saved == unset ]] || export WEBKIT_DISABLE_COMPOSITING_MODE=$saved
+    wait "$watcher"
+    cat "$out/watch.err" >&2
+    # Lines: milliseconds since the map, gold pixels in button, logo, panel logo, picture.
+    local verdict
+    verdict=$(awk '$1 ~ /^[0-9]+$/ && $2 >= 12 {
+            drawn++; if ($3 < 12 || $4 < 12 || $5 < 12) { if (!bad) bad = $1 } }
+        END { print drawn + 0, (bad == "" ? "none" : bad) }' "$out/watch.txt")
+    read -r drawn partial <<<"$verdict"
+    echo "#   $1: $drawn drawn frames; first without its images: $partial ms after the map"
+    if [[ $partial != none ]]; then
+        convert "$out/frame-$partial.ppm" "$artifacts/first-frame-$1.png" 2>/dev/null
+        echo "#   that frame: $artifacts/first-frame-$1.png"
+    fi
+    check "$1: the page is drawn within 4 s of the map" test "$drawn" -gt 0
+    check "$1: no frame shows the page without its images" test "$partial" = none
+    win=$(window_id)
+    click_at 732 21
+    wait_for 10 ended
+}
+echo "# first frames"
+watch_first_frames composited
+[[ -n ${WEBKIT_DISABLE_COMPOSITING_MODE:-} ]] && watch_first_frames uncomposited
 
 # --- 1. A fresh install by real clicks ------------------------------------------
 echo "# fresh install"
