@@ -4,7 +4,9 @@
 # the stand-ins in place of PowerShell, tasklist, the package and the product.
 #   tests/window/run.sh PROGRAM PROBE WATCH_FRAMES STANDIN_BIN PAGE_BUNDLE
 # Screenshots land in tests/window/artifacts/ and are compared with the page
-# tier's (tests/page/artifacts/, made first when missing).
+# tier's (tests/page/artifacts/, made first when missing). With
+# FENDRAKE_REFRESH_PICTURES=1 (the window_pictures target) a run that passes
+# also copies the steps' screenshots to tests/window/pictures/.
 # Never skips: a missing tool is a failure.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -335,6 +337,25 @@ echo "#   panel difference from the page tier's install start: fresh $fresh_gap,
 check "the update's start step differs where the fresh one matched (\"Update Fendrake\")" \
     awk -v f="$fresh_gap" -v u="$update_gap" 'BEGIN { exit !(f != "" && u != "" && u > f + 0.01) }'
 
+# Tab and Shift+Tab go round the page's controls and never leave the web view:
+# Tab from Privacy Policy (the last) to Minimise (the first), Shift+Tab back.
+# The focused control is told by its ring: gold round the link, grey inside
+# the window button.
+press_and_shoot() { # press_and_shoot KEY
+    xdotool key --window "$win" "$1"
+    sleep 0.4
+    shoot "$work/keys.png"
+}
+ring_on_privacy() { near "$(pixel "$work/keys.png" 450 505)" 245 184 46 20; }
+ring_on_minimise() { near "$(pixel "$work/keys.png" 661 21)" 167 176 190 20; }
+press_and_shoot Tab
+press_and_shoot Tab
+check "Tab twice from the gold button reaches Privacy Policy" ring_on_privacy
+press_and_shoot Tab
+check "Tab from Privacy Policy goes round to Minimise" ring_on_minimise
+press_and_shoot shift+Tab
+check "Shift+Tab from Minimise goes round to Privacy Policy" ring_on_privacy
+
 viewable_windows() { xwininfo -root -children | grep -c '' ; }
 before=$(viewable_windows)
 xdotool mousemove --window "$win" 380 300 click 3
@@ -416,4 +437,10 @@ check "only the allowed address reached the default handler" \
     test "$(cat "$work/opened.log")" = "https://fendrake.com/terms"
 
 echo "# $failures failed"
+if ((failures == 0)) && [[ -n ${FENDRAKE_REFRESH_PICTURES:-} ]]; then
+    for picture in 1-start 1-start-update 2-busy 3-done 4-error; do
+        cp "$artifacts/$picture.png" "$here/pictures/$picture.png"
+    done
+    echo "# the pictures in $here/pictures/ are refreshed"
+fi
 ((failures == 0))
