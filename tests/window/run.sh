@@ -353,6 +353,11 @@ press_and_shoot Tab
 check "Tab twice from the gold button reaches Privacy Policy" ring_on_privacy
 press_and_shoot Tab
 check "Tab from Privacy Policy goes round to Minimise" ring_on_minimise
+press_and_shoot Tab
+press_and_shoot Tab # on the gold button again
+press_and_shoot shift+Tab
+press_and_shoot shift+Tab
+check "Shift+Tab twice from the gold button reaches Minimise" ring_on_minimise
 press_and_shoot shift+Tab
 check "Shift+Tab from Minimise goes round to Privacy Policy" ring_on_privacy
 
