@@ -11,7 +11,7 @@
 webkit_display_mode() {
     [[ -n ${DISPLAY:-} && -z ${WEBKIT_DISABLE_COMPOSITING_MODE+set} ]] || return 0
     local extensions
-    extensions=$(xdpyinfo 2>/dev/null | sed -n '/^number of extensions/,/^default screen/p') || return 0
+    extensions=$(xdpyinfo -display "$DISPLAY" 2>/dev/null | sed -n '/^number of extensions/,/^default screen/p') || return 0
     [[ -n $extensions ]] || return 0
     if ! grep -qE '^ +DRI[23]$' <<<"$extensions"; then
         export WEBKIT_DISABLE_COMPOSITING_MODE=1
