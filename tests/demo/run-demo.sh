@@ -21,6 +21,8 @@ product=$LOCALAPPDATA/Programs/Fendrake\ Tweaks/Fendrake\ Tweaks.exe
 # With a display the setup window opens; a person installs, updates and opens
 # the demo product with the mouse. Without one the setup runs unattended.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && { [ -z "${DISPLAY:-}" ] || xdpyinfo >/dev/null 2>&1; }; then
+  . tests/support/webkit-display.sh
+  webkit_display_mode
   echo "Opening the setup window: \"$program\""
   set +e
   "$program"

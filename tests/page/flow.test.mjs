@@ -164,11 +164,9 @@ describe("Enter key", () => {
       await s.press("Enter");
       assert.equal(await s.invoked("install"), 1, "one install even with the button focused");
       assert.deepEqual((await s.state()).steps, ["s-busy"]);
-      await s.press("Enter");
-      await s.page.focus("#close");
+      await s.page.focus("#track");
       await s.press("Enter");
       assert.equal(await s.invoked("install"), 1, "busy: nothing to press");
-      assert.equal((await s.calls("close")).length, 0);
 
       await s.settle("install", false, SENTENCE);
       assert.deepEqual((await s.state()).steps, ["s-err"]);
@@ -187,4 +185,31 @@ describe("Enter key", () => {
       await s.close();
     }
   });
+
+  // A keyboard user reaches the window buttons with Shift+Tab: Enter there is
+  // that button's, in every step, and never presses the gold button.
+  for (const [control, op] of [
+    ["#close", "close"],
+    ["#min", "minimise"],
+  ]) {
+    it(`on ${op} acts on that button alone: no install, no launch`, async () => {
+      const s = await openSetup(browser);
+      try {
+        await s.page.focus(control);
+        await s.press("Enter");
+        assert.equal((await s.calls(op)).length, 1);
+        assert.equal(await s.invoked("install"), 0);
+        assert.deepEqual((await s.state()).steps, ["s-start"]);
+
+        await toDone(s);
+        await s.page.focus(control);
+        await s.press("Enter");
+        assert.equal((await s.calls(op)).length, 2);
+        assert.equal(await s.invoked("launch"), 0);
+        assert.equal((await s.state()).open, "Open Fendrake");
+      } finally {
+        await s.close();
+      }
+    });
+  }
 });

@@ -79,6 +79,23 @@ describe("reveal", () => {
     });
   }
 
+  it("an image loaded but not yet decoded holds the reveal until it is", async () => {
+    const s = await openSetup(browser, { shell: { holdDecode: true }, wait: false });
+    try {
+      await s.ready();
+      await fontsLoaded(s);
+      await pictureDone(s);
+      await runUntilShown(s, 400);
+      assert.deepEqual(await revealCalls(s), [], "not shown while the images are decoding");
+      await s.page.evaluate(() => window.__fake.releaseDecode());
+      await runUntilShown(s, 400);
+      const [show] = await s.calls("show");
+      assert.ok(show && show.at < 1500, `shown at ${show?.at} ms`);
+    } finally {
+      await s.close();
+    }
+  });
+
   it("a refused show is not followed by focus, nor retried at 1500 ms", async () => {
     const s = await openSetup(browser, { shell: { fail: ["show"] }, wait: false });
     try {

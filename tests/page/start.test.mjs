@@ -48,6 +48,25 @@ describe("info", () => {
     });
   }
 
+  it("answered after Install: the busy step keeps its subtitle, the start step takes the answer", async () => {
+    const s = await openSetup(browser, { shell: { info: "pending" } });
+    try {
+      await s.startInstall();
+      await s.settle("info", true, { version: "2.9.0", dir: "", installed: true });
+      let st = await s.state();
+      assert.deepEqual(st.steps, ["s-busy"]);
+      assert.equal(st.title, "Installing Fendrake");
+      assert.equal(st.sub, "About half a minute.");
+      assert.equal(st.go, "Update Fendrake");
+      assert.equal(st.ver, "Version 2.9.0");
+      await s.settle("install", false, "Fendrake couldn’t be installed. Try again.");
+      st = await s.state();
+      assert.deepEqual([st.steps, st.sub], [["s-err"], ""]);
+    } finally {
+      await s.close();
+    }
+  });
+
   it("writes an outside version as text, never as markup", async () => {
     const s = await openSetup(browser, { shell: { info: "pending" } });
     try {

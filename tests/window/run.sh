@@ -2,16 +2,19 @@
 # Window tier: the real setup program's window under Xvfb (started here on a
 # free display), pressed with xdotool and looked at through screenshots, with
 # the stand-ins in place of PowerShell, tasklist, the package and the product.
-#   tests/window/run.sh PROGRAM PROBE STANDIN_BIN PAGE_BUNDLE
+#   tests/window/run.sh PROGRAM PROBE WATCH_FRAMES STANDIN_BIN PAGE_BUNDLE
 # Screenshots land in tests/window/artifacts/ and are compared with the page
-# tier's (tests/page/artifacts/, made first when missing).
+# tier's (tests/page/artifacts/, made first when missing). With
+# FENDRAKE_REFRESH_PICTURES=1 (the window_pictures target) a run that passes
+# also copies the steps' screenshots to tests/window/pictures/.
 # Never skips: a missing tool is a failure.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-program=${1:?usage: run.sh PROGRAM PROBE STANDIN_BIN PAGE_BUNDLE}
+program=${1:?usage: run.sh PROGRAM PROBE WATCH_FRAMES STANDIN_BIN PAGE_BUNDLE}
 probe=${2:?}
-standins=${3:?}
-bundle=${4:?}
+watch_frames=${3:?}
+standins=${4:?}
+bundle=${5:?}
 artifacts=$here/artifacts
 references=$here/../page/artifacts
 
@@ -69,6 +72,8 @@ done
     exit 1
 }
 echo "# Xvfb on $DISPLAY (1280 x 800)"
+. "$here/../support/webkit-display.sh"
+webkit_display_mode
 
 # The desktop's default handler for addresses: a script that logs what it got.
 mkdir -p "$work/xdg/data/applications" "$work/xdg/config"
@@ -214,6 +219,48 @@ looks_like() { # looks_like SHOT REFERENCE
     awk -v d="$d" 'BEGIN { exit !(d != "" && d < 0.025) }'
 }
 
+# --- 0. The first frames, from the map on ------------------------------------
+# A first start each time (a new user area, an ephemeral web view): every frame
+# the X server holds for the window from its map on is looked at. Frames of the
+# page's colour alone may come first; once the gold button is drawn, the three
+# images (title-bar logo, panel logo, the picture's own gold button) are too.
+# Watched in both of WebKitGTK's ways of drawing: with compositing, as on a
+# desktop with a GPU, and in this display's own mode.
+watch_first_frames() { # watch_first_frames LABEL
+    local out=$work/frames-$1 saved=${WEBKIT_DISABLE_COMPOSITING_MODE-unset}
+    mkdir -p "$out"
+    new_area "frames-$1"
+    "$watch_frames" "Fendrake Setup" 4000 "$out" 250,415,260,40 16,11,20,20 352,256,56,56 \
+        600,75,100,40 >"$out/watch.txt" 2>"$out/watch.err" &
+    local watcher=$!
+    started+=("$watcher")
+    wait_for 10 grep -q watching "$out/watch.txt"
+    [[ $1 == composited ]] && unset WEBKIT_DISABLE_COMPOSITING_MODE
+    start_program
+    [[ $saved == unset ]] || export WEBKIT_DISABLE_COMPOSITING_MODE=$saved
+    wait "$watcher"
+    cat "$out/watch.err" >&2
+    # Lines: milliseconds since the map, gold pixels in button, logo, panel logo, picture.
+    local verdict
+    verdict=$(awk '$1 ~ /^[0-9]+$/ && $2 >= 12 {
+            drawn++; if ($3 < 12 || $4 < 12 || $5 < 12) { if (!bad) bad = $1 } }
+        END { print drawn + 0, (bad == "" ? "none" : bad) }' "$out/watch.txt")
+    read -r drawn partial <<<"$verdict"
+    echo "#   $1: $drawn drawn frames; first without its images: $partial ms after the map"
+    if [[ $partial != none ]]; then
+        convert "$out/frame-$partial.ppm" "$artifacts/first-frame-$1.png" 2>/dev/null
+        echo "#   that frame: $artifacts/first-frame-$1.png"
+    fi
+    check "$1: the page is drawn within 4 s of the map" test "$drawn" -gt 0
+    check "$1: no frame shows the page without its images" test "$partial" = none
+    win=$(window_id)
+    click_at 732 21
+    wait_for 10 ended
+}
+echo "# first frames"
+watch_first_frames composited
+[[ -n ${WEBKIT_DISABLE_COMPOSITING_MODE:-} ]] && watch_first_frames uncomposited
+
 # --- 1. A fresh install by real clicks ------------------------------------------
 echo "# fresh install"
 new_area fresh
@@ -289,6 +336,30 @@ update_gap=$(panel_difference "$artifacts/1-start-update.png" "$references/1-sta
 echo "#   panel difference from the page tier's install start: fresh $fresh_gap, update $update_gap"
 check "the update's start step differs where the fresh one matched (\"Update Fendrake\")" \
     awk -v f="$fresh_gap" -v u="$update_gap" 'BEGIN { exit !(f != "" && u != "" && u > f + 0.01) }'
+
+# Tab and Shift+Tab go round the page's controls and never leave the web view:
+# Tab from Privacy Policy (the last) to Minimise (the first), Shift+Tab back.
+# The focused control is told by its ring: gold round the link, grey inside
+# the window button.
+press_and_shoot() { # press_and_shoot KEY
+    xdotool key --window "$win" "$1"
+    sleep 0.4
+    shoot "$work/keys.png"
+}
+ring_on_privacy() { near "$(pixel "$work/keys.png" 450 505)" 245 184 46 20; }
+ring_on_minimise() { near "$(pixel "$work/keys.png" 661 21)" 167 176 190 20; }
+press_and_shoot Tab
+press_and_shoot Tab
+check "Tab twice from the gold button reaches Privacy Policy" ring_on_privacy
+press_and_shoot Tab
+check "Tab from Privacy Policy goes round to Minimise" ring_on_minimise
+press_and_shoot Tab
+press_and_shoot Tab # on the gold button again
+press_and_shoot shift+Tab
+press_and_shoot shift+Tab
+check "Shift+Tab twice from the gold button reaches Minimise" ring_on_minimise
+press_and_shoot shift+Tab
+check "Shift+Tab from Minimise goes round to Privacy Policy" ring_on_privacy
 
 viewable_windows() { xwininfo -root -children | grep -c '' ; }
 before=$(viewable_windows)
@@ -371,4 +442,10 @@ check "only the allowed address reached the default handler" \
     test "$(cat "$work/opened.log")" = "https://fendrake.com/terms"
 
 echo "# $failures failed"
+if ((failures == 0)) && [[ -n ${FENDRAKE_REFRESH_PICTURES:-} ]]; then
+    for picture in 1-start 1-start-update 2-busy 3-done 4-error; do
+        cp "$artifacts/$picture.png" "$here/pictures/$picture.png"
+    done
+    echo "# the pictures in $here/pictures/ are refreshed"
+fi
 ((failures == 0))

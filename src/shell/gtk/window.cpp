@@ -98,6 +98,48 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
     }
 }
 
+// Tab past the page's last control (Shift+Tab before its first) makes WebKit
+// hand the keyboard focus back to the window, which has nothing else to give
+// it to: one press would go to nothing visible. The focus stays in the view,
+// and a Tab in the same direction goes to the page, which has no control
+// focused now and so takes its first (or last) one: the page's own order.
+// WebKit asks twice for one press: from the page, with no event at hand, and
+// again when it returns the key press as unhandled; only the first is acted on.
+gboolean on_window_focus(GtkWidget*, GtkDirectionType direction, gpointer) {
+    const bool tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
+    if (!tab || !gtk_widget_has_focus(GTK_WIDGET(state.view)))
+        return FALSE;
+    if (GdkEvent* current = gtk_get_current_event()) {
+        const bool key = current->type == GDK_KEY_PRESS;
+        gdk_event_free(current);
+        if (key)
+            return TRUE;
+    }
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(state.view));
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(state.view)));
+    const bool back = direction == GTK_DIR_TAB_BACKWARD;
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(target));
+        event->key.send_event = TRUE;
+        event->key.time = gtk_get_current_event_time();
+        event->key.keyval = back ? GDK_KEY_ISO_Left_Tab : GDK_KEY_Tab;
+        event->key.state = back ? GDK_SHIFT_MASK : 0;
+        GdkKeymapKey* keys = nullptr;
+        gint n = 0;
+        if (gdk_keymap_get_entries_for_keyval(
+                gdk_keymap_get_for_display(gdk_window_get_display(target)), GDK_KEY_Tab, &keys,
+                &n) &&
+            n > 0)
+            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        g_free(keys);
+        gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+        gdk_event_put(event);
+        gdk_event_free(event);
+    }
+    return TRUE;
+}
+
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer) {
     if (event->type == GDK_BUTTON_PRESS)
         state.press = {true, event->button, event->x_root, event->y_root, event->time};
@@ -202,6 +244,7 @@ GtkWidget* make_window() {
     gtk_widget_set_app_paintable(window, TRUE);
     gtk_set_window_background(window);
     gtk_set_window_icon(GTK_WINDOW(window));
+    g_signal_connect(window, "focus", G_CALLBACK(on_window_focus), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
                          state.window = nullptr;
                          gtk_main_quit();

@@ -5,7 +5,8 @@
 // are recorded too, so a test can tell that the page itself caused none.
 //
 // Options: info: {installed} | {reject: text} | "pending"; fail: [operation names
-// whose promise rejects, e.g. "show", "openUrl"].
+// whose promise rejects, e.g. "show", "openUrl"]; holdDecode: true keeps every
+// image's decode() waiting until fake.releaseDecode().
 export function installFakeShell(options) {
   const fake = { calls: [], listeners: {}, pending: {}, violations: [] };
   window.__fake = fake;
@@ -47,6 +48,15 @@ export function installFakeShell(options) {
     if (ok) waiting.resolve(value);
     else waiting.reject(value);
   };
+  if (options.holdDecode) {
+    const decode = HTMLImageElement.prototype.decode;
+    let release;
+    const released = new Promise((r) => (release = r));
+    fake.releaseDecode = release;
+    HTMLImageElement.prototype.decode = function () {
+      return released.then(() => decode.call(this));
+    };
+  }
   document.addEventListener("securitypolicyviolation", (e) =>
     fake.violations.push({ directive: e.effectiveDirective, sample: e.sample })
   );
