@@ -22,8 +22,9 @@ TEST_PACKAGES=(
 )
 WINDOWS_PACKAGES=(
   # The Windows build: cross compiler, the demo package's makensis, Wine,
-  # and osslsigncode for signing (and its test).
-  g++-mingw-w64-x86-64-posix nsis wine wine64 osslsigncode
+  # osslsigncode for signing (and its test), and dpkg-dev for apt-get source,
+  # which brings Brotli's sources from Debian.
+  g++-mingw-w64-x86-64-posix nsis wine wine64 osslsigncode dpkg-dev
 )
 
 # ensure_packages <package>...: installs those of them that are missing.
