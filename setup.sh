@@ -22,8 +22,9 @@ TEST_PACKAGES=(
 )
 WINDOWS_PACKAGES=(
   # The Windows build: cross compiler, the demo package's makensis, Wine,
-  # and osslsigncode for signing (and its test).
-  g++-mingw-w64-x86-64-posix nsis wine wine64 osslsigncode
+  # osslsigncode for signing (and its test), and dpkg-dev for apt-get source,
+  # which brings Brotli's sources from Debian.
+  g++-mingw-w64-x86-64-posix nsis wine wine64 osslsigncode dpkg-dev
 )
 
 # ensure_packages <package>...: installs those of them that are missing.
@@ -85,6 +86,37 @@ build() {
   cmake --build --preset "$preset" "$@"
 }
 
+# step NAME COMMAND...: runs the command and notes its wall time under NAME;
+# a test preset's output is also kept, for the time per label (tier) that
+# CTest sums at its end.
+STEP_NAMES=() STEP_SECONDS=()
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  if [ "$1" = ctest ]; then
+    mkdir -p build/logs
+    "$@" 2>&1 | tee "build/logs/$name.log"
+  else
+    "$@"
+  fi
+  STEP_NAMES+=("$name")
+  STEP_SECONDS+=($((SECONDS - start)))
+}
+
+print_times() {
+  local i
+  echo
+  echo "Time per step (wall clock):"
+  for i in "${!STEP_NAMES[@]}"; do
+    printf '  %-24s %5d s\n' "${STEP_NAMES[$i]}" "${STEP_SECONDS[$i]}"
+    # Each tier's tests, summed over the tests that ran side by side.
+    [ -f "build/logs/${STEP_NAMES[$i]}.log" ] &&
+      sed -n '/^Label Time Summary:/,/^$/{/^Label Time Summary:/d;/^$/d;s/^/      /;p}' \
+        "build/logs/${STEP_NAMES[$i]}.log"
+  done
+  printf '  %-24s %5d s\n' "whole run" "$SECONDS"
+}
+
 case "${1:-}" in
   demo)
     ensure_packages "${LINUX_PACKAGES[@]}"
@@ -99,16 +131,18 @@ case "${1:-}" in
     ensure_all_packages
     ensure_node
     ensure_pwsh
-    build linux
-    ctest --preset linux
+    SECONDS=0
+    trap print_times EXIT # also when a step fails
+    step "linux build" build linux
+    step "linux tests" ctest --preset linux
     # The unit tier again under AddressSanitizer and UndefinedBehaviorSanitizer.
-    build linux-sanitize --target unit_tests
-    ctest --preset linux-sanitize
+    step "sanitize build" build linux-sanitize --target unit_tests
+    step "sanitize tests" ctest --preset linux-sanitize
     # The Windows program, cross-built (WebView2 SDK restored with dotnet),
     # with its unit and Wine tiers under Wine.
     command -v dotnet >/dev/null || { echo "The Windows build needs the .NET SDK (dotnet)" >&2; exit 1; }
-    build windows
-    ctest --preset windows
+    step "windows build" build windows
+    step "windows tests" ctest --preset windows
     ;;
   bench)
     ensure_all_packages

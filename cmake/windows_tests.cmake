@@ -17,8 +17,11 @@ add_subdirectory(${FENDRAKE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EX
 target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
 
-# One Wine prefix per run, made by the first test and shared by the rest.
+# One Wine prefix per run, made by the first test and shared by the tests
+# that take turns in it (RESOURCE_LOCK wine_prefix); the window tests copy the
+# clean template it was made from for private prefixes of their own.
 set(FENDRAKE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+set(FENDRAKE_WINE_TEMPLATE ${FENDRAKE_WINE_PREFIX}.template)
 # A home of its own: Wine links the prefix's Desktop and Documents to $HOME.
 set(FENDRAKE_WINE_ENVIRONMENT WINEPREFIX=${FENDRAKE_WINE_PREFIX} WINEDEBUG=-all
     HOME=${CMAKE_BINARY_DIR}/wine/home WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d)
@@ -57,7 +60,7 @@ target_compile_definitions(unit_tests PRIVATE
 add_test(NAME unit_tests COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh ${FENDRAKE_WINE}
                                  $<TARGET_FILE:unit_tests>)
 set_tests_properties(unit_tests PROPERTIES LABELS unit FIXTURES_REQUIRED wine_prefix TIMEOUT 300
-                     ENVIRONMENT "${FENDRAKE_WINE_ENVIRONMENT}")
+                     RESOURCE_LOCK wine_prefix ENVIRONMENT "${FENDRAKE_WINE_ENVIRONMENT}")
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/wine/CMakeLists.txt)
   add_subdirectory(wine)

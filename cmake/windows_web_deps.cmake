@@ -1,39 +1,63 @@
 # What the Windows build's shell needs beyond the mingw-w64 toolchain, brought
 # when the build is configured and kept under the build folder:
 #   - the WebView2 SDK, restored with dotnet (webview2_sdk.cmake);
-#   - the Brotli decoder, built from the C sources that the npm package iltorb
-#     carries (Debian ships Brotli for Linux only), as fendrake_brotlidec;
+#   - the Brotli decoder, built from Debian's source package (Debian ships
+#     Brotli's library for Linux only), as fendrake_brotlidec;
 #   - nlohmann/json, header-only, from Debian's package, seen through a folder
 #     of its own so that no other Linux header reaches the cross compiler.
 include(${CMAKE_CURRENT_LIST_DIR}/webview2_sdk.cmake)
 
 set(deps_dir ${CMAKE_BINARY_DIR}/windows-deps)
 
-# Brotli's decoder.
-set(FENDRAKE_BROTLI_NPM "iltorb@2.4.5" CACHE STRING "npm package carrying Brotli's C sources")
-set(brotli_c ${deps_dir}/brotli/package/brotli/c)
+# Brotli's decoder, from Debian's maintained source package: the same release
+# the Linux build links from Debian's binary package. apt fetches it and checks
+# it against the archive's signed index (the keyring the machine already
+# trusts), with a list, state and cache of its own under this folder, so that
+# the machine's apt configuration is neither read for sources nor changed.
+set(FENDRAKE_BROTLI_DEBIAN_VERSION "1.0.9-2" CACHE STRING "Debian source package of Brotli's decoder")
+set(FENDRAKE_DEBIAN_MIRROR "http://deb.debian.org/debian" CACHE STRING "Debian archive for source packages")
+set(FENDRAKE_DEBIAN_SUITE "bookworm" CACHE STRING "Debian suite holding the Brotli source package")
+set(FENDRAKE_DEBIAN_KEYRING /usr/share/keyrings/debian-archive-keyring.gpg
+    CACHE FILEPATH "Keyring that signs the Debian archive")
+# Debian's version without its epoch and revision names the unpacked folder.
+string(REGEX REPLACE "^[0-9]+:|-[^-]*$" "" brotli_upstream "${FENDRAKE_BROTLI_DEBIAN_VERSION}")
+set(brotli_dir ${deps_dir}/brotli/${FENDRAKE_BROTLI_DEBIAN_VERSION})
+set(brotli_c ${brotli_dir}/brotli-${brotli_upstream}/c)
 if(NOT EXISTS ${brotli_c}/dec/decode.c)
-  find_program(FENDRAKE_NPM npm NO_CMAKE_FIND_ROOT_PATH)
-  if(NOT FENDRAKE_NPM)
-    message(FATAL_ERROR "The Windows build takes Brotli's sources from npm: install npm")
+  find_program(FENDRAKE_APT_GET apt-get NO_CMAKE_FIND_ROOT_PATH)
+  find_program(FENDRAKE_DPKG_SOURCE dpkg-source NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT FENDRAKE_APT_GET OR NOT FENDRAKE_DPKG_SOURCE)
+    message(FATAL_ERROR "The Windows build takes Brotli's sources from Debian with apt-get source: "
+                        "install dpkg-dev")
   endif()
-  file(MAKE_DIRECTORY ${deps_dir}/brotli)
-  message(STATUS "Fetching Brotli's sources (${FENDRAKE_BROTLI_NPM}) with npm pack")
-  execute_process(
-    COMMAND ${FENDRAKE_NPM} pack ${FENDRAKE_BROTLI_NPM} --silent
-    WORKING_DIRECTORY ${deps_dir}/brotli
-    RESULT_VARIABLE failed OUTPUT_VARIABLE tarball ERROR_VARIABLE output
-    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT EXISTS ${FENDRAKE_DEBIAN_KEYRING})
+    message(FATAL_ERROR "No Debian archive keyring at ${FENDRAKE_DEBIAN_KEYRING}: install debian-archive-keyring")
+  endif()
+  set(apt ${deps_dir}/brotli/apt)
+  file(REMOVE_RECURSE ${apt} ${brotli_dir})
+  file(MAKE_DIRECTORY ${apt}/sources.list.d ${apt}/state/lists/partial ${apt}/cache/archives/partial
+       ${brotli_dir})
+  file(WRITE ${apt}/sources.list
+       "deb-src [signed-by=${FENDRAKE_DEBIAN_KEYRING}] ${FENDRAKE_DEBIAN_MIRROR} ${FENDRAKE_DEBIAN_SUITE} main\n")
+  set(apt_options -q -o Dir::Etc::sourcelist=${apt}/sources.list -o Dir::Etc::sourceparts=${apt}/sources.list.d
+      -o Dir::State=${apt}/state -o Dir::Cache=${apt}/cache)
+  message(STATUS "Fetching Brotli's sources (Debian's brotli ${FENDRAKE_BROTLI_DEBIAN_VERSION}) with apt-get source")
+  execute_process(COMMAND ${FENDRAKE_APT_GET} ${apt_options} update
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT failed)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xzf ${tarball}
-                    WORKING_DIRECTORY ${deps_dir}/brotli RESULT_VARIABLE failed)
+    execute_process(
+      COMMAND ${FENDRAKE_APT_GET} ${apt_options} source --only-source brotli=${FENDRAKE_BROTLI_DEBIAN_VERSION}
+      WORKING_DIRECTORY ${brotli_dir} RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
   endif()
   if(failed OR NOT EXISTS ${brotli_c}/dec/decode.c)
-    message(FATAL_ERROR "Could not fetch Brotli's sources with npm:\n${output}")
+    file(REMOVE_RECURSE ${brotli_dir})
+    message(FATAL_ERROR "Could not fetch Brotli's sources with apt-get source:\n${output}")
   endif()
+  file(REMOVE_RECURSE ${apt}) # the index served its purpose
 endif()
 add_library(fendrake_brotlidec STATIC
-  ${brotli_c}/common/dictionary.c ${brotli_c}/common/transform.c
+  ${brotli_c}/common/constants.c ${brotli_c}/common/context.c ${brotli_c}/common/dictionary.c
+  ${brotli_c}/common/platform.c ${brotli_c}/common/transform.c
   ${brotli_c}/dec/bit_reader.c ${brotli_c}/dec/decode.c ${brotli_c}/dec/huffman.c
   ${brotli_c}/dec/state.c)
 target_include_directories(fendrake_brotlidec SYSTEM PUBLIC ${brotli_c}/include)

@@ -90,10 +90,11 @@ void remove_legacy_copy(const platform::Path& installed) {
         platform::delete_tree(legacy);
 }
 
-InstallResult run_install(ProgressReporter& reporter, const Package& package) {
+InstallResult run_install(ProgressReporter& reporter, const Package& package,
+                          std::chrono::milliseconds close_limit) {
     if (is_product_running()) {
         reporter.report(0, names::stage_closing);
-        if (auto closed = close_running_product(); !closed)
+        if (auto closed = close_running_product(close_limit); !closed)
             return fail(closed.error());
     }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/progress.h"
+#include "engine/running_product.h"
 
 #include "platform/path.h"
 
@@ -31,7 +32,9 @@ using InstallResult = std::expected<platform::Path, std::string>;
 
 // Installs the given package; blocks for the whole install. Returns the
 // install folder, or the one sentence that tells the user what went wrong.
-InstallResult run_install(ProgressReporter& reporter, const Package& package);
+// A running product is given `close_limit` to quit (shorter only in tests).
+InstallResult run_install(ProgressReporter& reporter, const Package& package,
+                          std::chrono::milliseconds close_limit = product_close_limit);
 
 // Installs the package built into this program.
 InstallResult run_install(ProgressReporter& reporter);

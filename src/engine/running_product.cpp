@@ -16,7 +16,6 @@ using namespace std::chrono_literals;
 
 constexpr auto poll_interval = 400ms;
 constexpr auto settle_time = 800ms;
-constexpr auto close_limit = 12s;
 
 std::string_view strip_quotes(std::string_view field) {
     while (!field.empty() && field.front() == '"')
@@ -95,14 +94,14 @@ platform::Path quit_signal_path() {
     return data_folder / platform::text_path(names::quit_signal_file);
 }
 
-std::expected<void, std::string> close_running_product() {
+std::expected<void, std::string> close_running_product(std::chrono::milliseconds limit) {
     const auto signal = quit_signal_path();
     platform::create_folders(signal.parent());
     static constexpr char one = '1';
     platform::write_file(signal, std::as_bytes(std::span(&one, 1)));
 
     const auto start = std::chrono::steady_clock::now();
-    const auto time_is_up = [&] { return std::chrono::steady_clock::now() - start >= close_limit; };
+    const auto time_is_up = [&] { return std::chrono::steady_clock::now() - start >= limit; };
     while (!time_is_up()) {
         if (!is_product_running()) {
             std::this_thread::sleep_for(settle_time);

@@ -3,6 +3,7 @@
 
 #include "platform/path.h"
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -32,9 +33,14 @@ bool is_product_running();
 // this file.
 platform::Path quit_signal_path();
 
-// Writes the quit signal and waits up to 12 s for the product to leave the
+// How long an update waits for the product to quit before giving up.
+inline constexpr std::chrono::milliseconds product_close_limit{12'000};
+
+// Writes the quit signal and waits up to `limit` for the product to leave the
 // process list; on time-out removes the signal and fails with the sentence
-// that tells the user how to quit it by hand.
-std::expected<void, std::string> close_running_product();
+// that tells the user how to quit it by hand. The program always waits the
+// full `product_close_limit`; only tests pass a shorter one.
+std::expected<void, std::string>
+close_running_product(std::chrono::milliseconds limit = product_close_limit);
 
 } // namespace engine

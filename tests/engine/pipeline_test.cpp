@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace engine;
+using namespace std::chrono_literals;
 using Reports = std::vector<std::pair<double, std::string>>;
 
 namespace {
@@ -30,7 +31,9 @@ struct Install {
     std::string size = std::to_string(FENDRAKE_STANDIN_PRODUCT_BYTES);
     Recorder recorder;
 
-    InstallResult run() { return run_install(recorder, Package{bytes, size}); }
+    InstallResult run(std::chrono::milliseconds close_limit = product_close_limit) {
+        return run_install(recorder, Package{bytes, size}, close_limit);
+    }
     fs::path package_file() const { return box.temp / "Fendrake-Setup-2.9.0.exe"; }
 
     // The reports with an empty stage text, which follow the package.
@@ -111,7 +114,7 @@ TEST(Pipeline, ARunningProductIsClosedFirst) {
 TEST(Pipeline, AProductThatWillNotQuitStopsBeforeAnythingIsWritten) {
     Install in;
     in.box.start_product(in.box.root / "elsewhere", /*never_quit=*/true);
-    const auto result = in.run();
+    const auto result = in.run(/*close_limit=*/1s);
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().starts_with("Fendrake is open."));
     EXPECT_EQ(in.stages(), std::vector<std::string>{"Closing Fendrake\u2026"});

@@ -2,11 +2,12 @@
 # Page tier: the setup page in Debian's headless Chromium, driven by
 # playwright-core with a fake shell, under node's test runner.
 #   tests/page/run.sh PAGE_BUNDLE_DIR [test files...]
+#   tests/page/run.sh --install      only install the npm packages
 # Installs the npm packages (package-lock.json) when node_modules is missing.
 # Never skips: a missing browser or node is a failure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bundle=${1:?usage: run.sh PAGE_BUNDLE_DIR [test files...]}
+bundle=${1:?usage: run.sh PAGE_BUNDLE_DIR [test files...] | run.sh --install}
 shift
 
 for tool in node npm /usr/bin/chromium; do
@@ -19,7 +20,7 @@ done
     echo "page tier: node $(node --version) is too old; playwright-core needs 20 or later" >&2
     exit 1
 }
-[[ -f $bundle/manifest.json ]] || {
+[[ $bundle == --install ]] || [[ -f $bundle/manifest.json ]] || {
     echo "page tier: no page bundle in $bundle (build the page_bundle target)" >&2
     exit 1
 }
@@ -33,6 +34,7 @@ for package in playwright-core @fontsource-variable/plus-jakarta-sans @axe-core/
     fi
 done
 
+[[ $bundle != --install ]] || exit 0
 export FENDRAKE_PAGE_BUNDLE=$bundle
 if (($#)); then
     exec node --test "$@"

@@ -115,15 +115,6 @@ struct User {
         r.err = read_file(err);
         return r;
     }
-
-    // Starts the demo product so that an install has to close it.
-    void start_product(bool never_quit) {
-        const fs::path exe = root / "product" / "Fendrake Tweaks.exe";
-        fs::create_directories(exe.parent_path());
-        fs::copy_file(fs::path(FENDRAKE_STANDIN_BIN) / "Fendrake Tweaks.exe", exe);
-        set("FENDRAKE_DEMO_NEVER_QUIT", never_quit ? "1" : "0");
-        run(exe, {}, /*wait=*/false);
-    }
 };
 
 // The arguments of the running relaunched copy, read from /proc while it
@@ -265,23 +256,24 @@ TEST(Program, UnattendedResultReplacesAnOlderLongerFile) {
     EXPECT_EQ(user.run(user.program("Fendrake Setup.exe"), {"--auto"}).exit_code, 0);
 }
 
-TEST(Program, UnattendedFailureWhenTheProductWillNotQuit) {
+// A package that fails reaches the error step at once; the engine tier pins
+// the wait for a product that will not quit.
+TEST(Program, UnattendedFailureWhenThePackageFails) {
     User user;
-    user.start_product(/*never_quit=*/true);
-    std::this_thread::sleep_for(200ms);
+    user.set("FENDRAKE_PACKAGE_EXIT", "2");
+    user.set("FENDRAKE_PACKAGE_NO_EXE", "1");
     const Finished r = user.run(user.program("Fendrake Setup.exe"), {"--auto"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(read_file(user.result_file()),
-              "error Fendrake is open. Right-click its icon by the clock (it may be under the ^ "
-              "arrow), press Quit, then press Try again.");
+              "error Fendrake didn\u2019t finish installing. Close Fendrake if it\u2019s open, "
+              "then try again.");
 }
 
 TEST(Program, AnUnwritableResultFileLeavesTheExitCodeRight) {
     User user;
     fs::create_directories(user.result_file() / "in-the-way");
     EXPECT_EQ(user.run(user.program("Fendrake Setup.exe"), {"--auto"}).exit_code, 0);
-    user.start_product(/*never_quit=*/true);
-    std::this_thread::sleep_for(200ms);
+    user.set("FENDRAKE_PACKAGE_EXIT", "2");
     EXPECT_EQ(user.run(user.program("Fendrake Setup.exe"), {"--auto"}).exit_code, 1);
 }
 

@@ -24,7 +24,7 @@ tar -C "$SOURCE" --exclude=./build --exclude=./.git --exclude=node_modules \
 # network; SOURCE_DATE_EPOCH is the first build's.
 settings=()
 for name in FENDRAKE_CARRIED_VERSION FENDRAKE_EXPECTED_INSTALLED_SIZE FENDRAKE_DEMO_PRODUCT_SIZE \
-    FENDRAKE_WEBVIEW2_VERSION; do
+    FENDRAKE_WEBVIEW2_VERSION FENDRAKE_BROTLI_DEBIAN_VERSION; do
     value=$(sed -n "s/^$name:[A-Z]*=//p" "$FIRST/CMakeCache.txt")
     [ -z "$value" ] || settings+=("-D$name=$value")
 done

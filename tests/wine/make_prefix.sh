@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes this run's throw-away Wine prefix, shared by every Windows test:
+# Makes this run's throw-away Wine prefix, shared by the Windows tests that
+# need no prefix of their own, and the clean template the others copy:
 #   make_prefix.sh WINE WINESERVER PREFIX [POWERSHELL_STANDIN TASKLIST_STANDIN]
 # The stand-ins take the place of the system folder's powershell.exe and
 # tasklist.exe. Wine runs its own built-in program for a system program's name
@@ -10,11 +11,18 @@ wine=$1 wineserver=$2 prefix=$3 powershell=${4:-} tasklist=${5:-}
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d
 export HOME=${HOME:-$(dirname "$prefix")/home}
 
-"$wineserver" -k 2>/dev/null || true
-rm -rf "$prefix"
+# wineboot is the slow part of a prefix: it runs once, into a clean template
+# that the window tests copy for their private prefixes (x_session.sh), and
+# this run's shared prefix is a copy of it too.
+template=$prefix.template
+for old in "$prefix" "$template"; do
+  WINEPREFIX=$old "$wineserver" -k 2>/dev/null || true
+done
+rm -rf "$prefix" "$template"
 mkdir -p "$(dirname "$prefix")" "$HOME"
-"$wine" wineboot -i >/dev/null 2>&1
-"$wineserver" -w
+WINEPREFIX=$template "$wine" wineboot -i >/dev/null 2>&1
+WINEPREFIX=$template "$wineserver" -w
+cp -a "$template" "$prefix"
 system=$prefix/drive_c/windows/system32
 if [ -n "$powershell" ]; then
   cp "$powershell" "$system/WindowsPowerShell/v1.0/powershell.exe"

@@ -1,5 +1,6 @@
 # Sourced by the window tests: a private Xvfb display and a private Wine
-# prefix under the test's folder, both ended when the script exits.
+# prefix under the test's folder, both ended when the script exits; the prefix
+# is a copy of $FENDRAKE_WINE_TEMPLATE when set, else booted afresh.
 #   start_session FOLDER   sets DISPLAY and WINEPREFIX; FOLDER is emptied
 fail() {
   echo "FAIL: $*" >&2
@@ -25,6 +26,13 @@ start_session() {
   export DISPLAY=":$(head -n1 "$folder/display")"
   export WINEPREFIX="$folder/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   trap stop_session EXIT
+  # A copy of the run's clean template prefix (tests/wine/make_prefix.sh) is
+  # much quicker than booting a new one.
+  if [ -n "${FENDRAKE_WINE_TEMPLATE:-}" ]; then
+    [ -f "$FENDRAKE_WINE_TEMPLATE/system.reg" ] || fail "no template prefix at $FENDRAKE_WINE_TEMPLATE"
+    cp -a "$FENDRAKE_WINE_TEMPLATE" "$WINEPREFIX"
+    return
+  fi
   "$WINE" wineboot -i >"$folder/wineboot.log" 2>&1 || fail "wineboot failed"
   # wineboot returns before the prefix has settled; wait for it.
   "${WINESERVER:-wineserver}" -w 2>/dev/null || true
