@@ -5,6 +5,7 @@
 #include "unit/win32/win32_fixtures.h"
 
 #include <aclapi.h>
+#include <atomic>
 #include <cwctype>
 #include <vector>
 #include <windows.h>
@@ -12,7 +13,7 @@
 namespace contract {
 
 Scratch::Scratch() {
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     path_ = fs_path(*platform::temp_folder()) /
             (L"platform-contract-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
              std::to_wstring(counter++));

@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 #include "support/fs_path.h"
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,19 +13,6 @@
 #include <winioctl.h>
 
 namespace fixtures {
-
-ScratchFolder::ScratchFolder() {
-    static std::atomic<int> counter{0};
-    path_ = fs_path(*platform::temp_folder()) /
-            (L"fendrake-unit-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-             std::to_wstring(counter++));
-    platform::delete_tree(path_);
-    fs::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    platform::delete_tree(path_);
-}
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Fixtures for the Win32 unit tests: scratch folders, links, small files.
 #pragma once
 
+#include "unit/contract/fixture.h"
+
 #include <filesystem>
 #include <string>
 
@@ -9,19 +11,8 @@ namespace fixtures {
 namespace fs = std::filesystem;
 
 // A new empty folder under the temporary folder, deleted with its contents
-// (links removed, never followed) when the test ends.
-class ScratchFolder {
-  public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const fs::path& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
+// when the test ends: the contract test's own.
+using ScratchFolder = contract::Scratch;
 
 // A junction (mount-point reparse point) at `link` to the folder `target`.
 // Wine 8 cannot make junctions (FSCTL_SET_REPARSE_POINT answers "not
