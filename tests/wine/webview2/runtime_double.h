@@ -39,7 +39,7 @@ struct Step {
                           // (without this step it comes before the first step)
         wait_for,         // until a script run in the page contains `text`
         expect_shown,     // the window is visible (text "yes") or not ("no")
-        move,             // the window is moved by the system (a drag, a DPI change)
+        move,             // the window is moved (SetWindowPos), as a drag or a DPI change moves it
         snap,             // the system resizes the window (Snap)
         minimise_restore, // minimised, then restored
         tab_out,          // Tab ("next") or Shift+Tab ("previous") past the page's end
