@@ -52,6 +52,9 @@ std::optional<Opened> open_listed(const Path& path, const Listed& listed,
 // (GetFileInformationByHandleEx with FileNameInfo).
 std::optional<std::wstring> handle_name(HANDLE handle);
 
+// The identity (volume and file id) of an open file or folder.
+std::optional<FileIdentity> handle_identity(HANDLE handle);
+
 // Deletes an opened entry: a real folder with everything in it, anything
 // else (a file, a link of any kind) as itself. Goes on past entries it cannot
 // remove; true when the entry went.

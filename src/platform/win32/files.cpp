@@ -2,6 +2,7 @@
 // delete.
 #include "platform/platform.h"
 
+#include "platform/win32/entry_handle.h"
 #include "platform/win32/handle.h"
 
 #include <windows.h>
@@ -23,12 +24,20 @@ std::optional<FileIdentity> file_identity(const Path& path) {
     const UniqueHandle file(CreateFileW(
         path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file ? win32::handle_identity(file.get()) : std::nullopt;
+}
+
+namespace win32 {
+
+std::optional<FileIdentity> handle_identity(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!file || !GetFileInformationByHandle(file.get(), &info))
+    if (!GetFileInformationByHandle(handle, &info))
         return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber,
                         (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
+
+} // namespace win32
 
 std::optional<Path> final_path(const Path& path) {
     const UniqueHandle file(CreateFileW(

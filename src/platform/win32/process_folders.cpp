@@ -22,14 +22,6 @@ bool process_has_ended(std::uint32_t id) {
     return GetLastError() == ERROR_INVALID_PARAMETER;
 }
 
-std::optional<FileIdentity> identity_of(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle, &info))
-        return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
 } // namespace
 
 void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderName& shape) {
@@ -52,7 +44,7 @@ void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderNa
         auto entry = win32::open_listed(path, listed, *folder_name, READ_CONTROL);
         if (!entry || !entry->real_folder || !win32::owned_by_current_user(entry->handle.get()))
             continue;
-        if (own_folder && identity_of(entry->handle.get()) == own_folder)
+        if (own_folder && win32::handle_identity(entry->handle.get()) == own_folder)
             continue;
         win32::delete_opened(*entry, path);
     }

@@ -1,7 +1,5 @@
 #include "unit/contract/fixture.h"
 
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,17 +25,6 @@ Link link_folder(const fs::path& link, const fs::path& target) {
 
 std::uint64_t link_size(const fs::path&, const fs::path& target) {
     return target.native().size();
-}
-
-void put(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string get(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 void make_read_only(const fs::path& file) {

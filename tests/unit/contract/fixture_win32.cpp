@@ -40,14 +40,6 @@ std::uint64_t link_size(const fs::path&, const fs::path&) {
     return 0;
 }
 
-void put(const fs::path& file, const std::string& bytes) {
-    fixtures::write_text(file, bytes);
-}
-
-std::string get(const fs::path& file) {
-    return fixtures::read_text(file);
-}
-
 void make_read_only(const fs::path& file) {
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
 }

@@ -12,9 +12,7 @@
 
 namespace {
 
-using fixtures::read_text;
 using fixtures::ScratchFolder;
-using fixtures::write_text;
 namespace fs = std::filesystem;
 
 std::span<const std::byte> bytes_of(std::string_view text) {
@@ -42,13 +40,13 @@ TEST(Win32Files, DeleteTreeRefusesRootsAndDevicePathRoots) {
 TEST(Win32Files, WriteIsRefusedWhileAnotherHolderSharesNothing) {
     ScratchFolder scratch;
     const fs::path name = scratch / L"package.exe";
-    write_text(name, "old");
+    contract::put(name, "old");
     const HANDLE held =
         CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(platform::write_file(name, bytes_of("new")), platform::WriteResult::not_opened);
     CloseHandle(held);
-    EXPECT_EQ(read_text(name), "old");
+    EXPECT_EQ(contract::get(name), "old");
 }
 
 TEST(Win32Files, AtomicWriteFallsBackToInPlaceWhenTheRenameIsRefused) {
@@ -56,7 +54,7 @@ TEST(Win32Files, AtomicWriteFallsBackToInPlaceWhenTheRenameIsRefused) {
     const fs::path name = scratch / L"result.txt";
     EXPECT_TRUE(platform::write_file_atomically(name, "first"));
     EXPECT_TRUE(platform::write_file_atomically(name, "second, longer"));
-    EXPECT_EQ(read_text(name), "second, longer");
+    EXPECT_EQ(contract::get(name), "second, longer");
 
     // Open for reading and writing but not for deleting: a rename over it
     // fails, writing into it does not.
@@ -65,7 +63,7 @@ TEST(Win32Files, AtomicWriteFallsBackToInPlaceWhenTheRenameIsRefused) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(platform::write_file_atomically(name, "third"));
     CloseHandle(held);
-    EXPECT_EQ(read_text(name), "third");
+    EXPECT_EQ(contract::get(name), "third");
     // No temporary sibling is left behind.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.path()))

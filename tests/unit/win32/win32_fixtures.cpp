@@ -5,9 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 #include <windows.h>
 #include <winioctl.h>
@@ -103,17 +101,6 @@ Link make_junction(const fs::path& link, const fs::path& target) {
         return Link::junction;
     RemoveDirectoryW(link.c_str());
     return error == ERROR_NOT_SUPPORTED ? make_wine_unix_link(link, target) : Link::none;
-}
-
-void write_text(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 fs::path program_folder() {

@@ -22,9 +22,6 @@ using ScratchFolder = contract::Scratch;
 enum class Link { junction, wine_unix_link, none };
 Link make_junction(const fs::path& link, const fs::path& target);
 
-void write_text(const fs::path& file, const std::string& bytes);
-std::string read_text(const fs::path& file);
-
 // The folder of the running test program.
 fs::path program_folder();
 

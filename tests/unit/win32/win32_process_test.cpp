@@ -31,7 +31,7 @@ std::optional<std::vector<std::wstring>> probe_arguments(const fs::path& probe) 
     const fs::path report = probe.native() + L".args";
     if (!fs::exists(report))
         return std::nullopt;
-    const std::string bytes = fixtures::read_text(report);
+    const std::string bytes = contract::get(report);
     std::wstring all(bytes.size() / 2, L'\0');
     std::memcpy(all.data(), bytes.data(), all.size() * 2);
     std::vector<std::wstring> args;
