@@ -44,6 +44,13 @@ struct Install {
                 out.push_back(percent);
         return out;
     }
+    std::vector<std::chrono::steady_clock::time_point> poll_times() const {
+        std::vector<std::chrono::steady_clock::time_point> out;
+        for (std::size_t i = 0; i < recorder.reports.size(); ++i)
+            if (recorder.reports[i].second.empty())
+                out.push_back(recorder.times[i]);
+        return out;
+    }
     std::vector<std::string> stages() const {
         std::vector<std::string> out;
         for (const auto& [percent, stage] : recorder.reports)
@@ -92,15 +99,24 @@ TEST(Pipeline, FreshInstallFollowsTheFolderAndSucceeds) {
 TEST(Pipeline, UpdateFollowsTheTimeCurve) {
     Install in;
     ASSERT_TRUE(in.run().has_value());
-    in.recorder.reports.clear();
+    in.recorder = {};
     setenv("FENDRAKE_PACKAGE_PACE_MS", "30", 1);
     ASSERT_TRUE(in.run().has_value());
     const auto polls = in.polls();
     ASSERT_GE(polls.size(), 6u);
     expect_never_decreasing_below_cap(polls);
-    // Poll k happens about k x 250 ms after the start, whatever the folder holds.
-    for (std::size_t k = 1; k < polls.size(); ++k)
-        EXPECT_NEAR(polls[k], 100 * update_fraction(0.25 * k), 2.5) << k;
+    // Each poll shows the curve at the time it was made, whatever the folder
+    // holds; the first comes as the package starts. Polls are taken from the
+    // clock, not counted, so a busy machine that stretches the intervals
+    // does not move the curve.
+    const auto times = in.poll_times();
+    for (std::size_t k = 1; k < polls.size(); ++k) {
+        const double since_start = std::chrono::duration<double>(times[k] - times[0]).count();
+        EXPECT_GE(since_start - std::chrono::duration<double>(times[k - 1] - times[0]).count(),
+                  0.24)
+            << k;
+        EXPECT_NEAR(polls[k], 100 * update_fraction(since_start), 1.5) << k;
+    }
 }
 
 TEST(Pipeline, ARunningProductIsClosedFirst) {

@@ -1,8 +1,10 @@
-// A progress reporter that keeps every report, for tests to compare.
+// A progress reporter that keeps every report, and when it came, for tests
+// to compare.
 #pragma once
 
 #include "engine/progress.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,7 +12,9 @@
 
 struct Recorder final : engine::ProgressReporter {
     std::vector<std::pair<double, std::string>> reports;
+    std::vector<std::chrono::steady_clock::time_point> times; // one per report
     void report(double percent, std::string_view stage) override {
         reports.emplace_back(percent, std::string(stage));
+        times.push_back(std::chrono::steady_clock::now());
     }
 };
