@@ -117,6 +117,53 @@ print_times() {
   printf '  %-24s %5d s\n' "whole run" "$SECONDS"
 }
 
+# The builds beside the tests. The test tiers mostly wait (on Chromium, windows,
+# Wine and child processes), so these builds run one after another at the
+# lowest CPU priority: they take the time the tests leave idle and slow them
+# very little. Each build's output goes to build/logs/NAME.log, its exit status
+# and time to build/logs/NAME.status; the chain stops at the first failure.
+build_beside() { # NAME COMMAND...
+  local name=$1 start=$SECONDS status=0
+  shift
+  "$@" >"build/logs/$name.log" 2>&1 || status=$?
+  echo "$status $((SECONDS - start))" >"build/logs/$name.status"
+  return $status
+}
+
+start_builds_beside() {
+  mkdir -p build/logs
+  rm -f build/logs/*.status
+  # A process group of its own, so that the chain can be stopped whole.
+  set -m
+  (
+    trap - EXIT
+    renice -n 19 -p $BASHPID >/dev/null
+    build_beside "windows build" build windows
+    build_beside "sanitize build" build linux-sanitize --target unit_tests
+  ) &
+  BESIDE=$!
+  set +m
+}
+
+stop_builds_beside() {
+  [ -z "${BESIDE:-}" ] || kill -- -"$BESIDE" 2>/dev/null || true
+}
+
+# await NAME: waits for a build beside the tests, shows its output and counts
+# its time as a step; fails as the build did.
+await() {
+  local name=$1 status seconds
+  until [ -f "build/logs/$name.status" ]; do
+    kill -0 "$BESIDE" 2>/dev/null || { echo "The builds beside the tests ended before the $name" >&2; return 1; }
+    sleep 1
+  done
+  cat "build/logs/$name.log"
+  read -r status seconds <"build/logs/$name.status"
+  STEP_NAMES+=("$name (beside)")
+  STEP_SECONDS+=("$seconds")
+  return "$status"
+}
+
 case "${1:-}" in
   demo)
     ensure_packages "${LINUX_PACKAGES[@]}"
@@ -131,18 +178,20 @@ case "${1:-}" in
     ensure_all_packages
     ensure_node
     ensure_pwsh
-    SECONDS=0
-    trap print_times EXIT # also when a step fails
-    step "linux build" build linux
-    step "linux tests" ctest --preset linux
-    # The unit tier again under AddressSanitizer and UndefinedBehaviorSanitizer.
-    step "sanitize build" build linux-sanitize --target unit_tests
-    step "sanitize tests" ctest --preset linux-sanitize
-    # The Windows program, cross-built (WebView2 SDK restored with dotnet),
-    # with its unit and Wine tiers under Wine.
+    # The Windows program is cross-built with the WebView2 SDK restored by dotnet.
     command -v dotnet >/dev/null || { echo "The Windows build needs the .NET SDK (dotnet)" >&2; exit 1; }
-    step "windows build" build windows
+    SECONDS=0
+    trap 'stop_builds_beside; print_times' EXIT # also when a step fails
+    step "linux build" build linux
+    # The Windows build, and the one for the unit tier again under
+    # AddressSanitizer and UndefinedBehaviorSanitizer, beside the Linux tiers.
+    start_builds_beside
+    step "linux tests" ctest --preset linux
+    # The Windows unit and Wine tiers under Wine.
+    await "windows build"
     step "windows tests" ctest --preset windows
+    await "sanitize build"
+    step "sanitize tests" ctest --preset linux-sanitize
     ;;
   bench)
     ensure_all_packages
