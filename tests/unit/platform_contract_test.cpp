@@ -13,15 +13,12 @@
 
 namespace {
 
+using contract::bytes_of;
 using contract::get;
 using contract::Link;
 using contract::put;
 using contract::Scratch;
 namespace fs = std::filesystem;
-
-std::span<const std::byte> bytes_of(const std::string& s) {
-    return std::as_bytes(std::span(s));
-}
 
 std::size_t entries_in(const fs::path& folder) {
     std::size_t n = 0;

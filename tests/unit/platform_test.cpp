@@ -3,6 +3,7 @@
 // platform_contract_test.cpp.
 #include "platform/platform.h"
 #include "support/scoped_env.h"
+#include "unit/contract/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/capability.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -39,21 +39,14 @@ class PlatformTest : public ::testing::Test {
     fs::path dir;
 };
 
-void put(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::none) {
-    std::ofstream(path, std::ios::binary) << bytes;
-    if (perms != fs::perms::none)
-        fs::permissions(path, perms);
-}
+using contract::bytes_of;
+using contract::get;
+using contract::put;
 
-std::string get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-std::span<const std::byte> bytes_of(const std::string& s) {
-    return std::as_bytes(std::span(s));
+// A whole file with the given permissions.
+void put(const fs::path& path, const std::string& bytes, fs::perms perms) {
+    put(path, bytes);
+    fs::permissions(path, perms);
 }
 
 constexpr auto runnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;

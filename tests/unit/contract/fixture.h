@@ -3,8 +3,10 @@
 // offer. One implementation per system beside this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace contract {
@@ -36,6 +38,11 @@ Link link_folder(const fs::path& link, const fs::path& target);
 // The size folder_size counts for a link: the length of its target on
 // POSIX, none on Windows.
 std::uint64_t link_size(const fs::path& link, const fs::path& target);
+
+// A text's bytes, as the platform's write_file takes them.
+inline std::span<const std::byte> bytes_of(const std::string& text) {
+    return std::as_bytes(std::span(text));
+}
 
 void put(const fs::path& file, const std::string& bytes);
 std::string get(const fs::path& file);

@@ -2,6 +2,7 @@
 // The contract both halves keep is in platform_contract_test.cpp.
 #include "platform/platform.h"
 #include "support/fs_path.h"
+#include "unit/contract/fixture.h"
 #include "unit/win32/win32_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@ namespace {
 using fixtures::ScratchFolder;
 namespace fs = std::filesystem;
 
-std::span<const std::byte> bytes_of(std::string_view text) {
-    return std::as_bytes(std::span(text.data(), text.size()));
-}
+using contract::bytes_of;
 
 } // namespace
 
