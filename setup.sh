@@ -108,13 +108,13 @@ print_times() {
   echo
   echo "Time per step (wall clock):"
   for i in "${!STEP_NAMES[@]}"; do
-    printf '  %-24s %5d s\n' "${STEP_NAMES[$i]}" "${STEP_SECONDS[$i]}"
+    printf '  %-28s %5d s\n' "${STEP_NAMES[$i]}" "${STEP_SECONDS[$i]}"
     # Each tier's tests, summed over the tests that ran side by side.
     [ -f "build/logs/${STEP_NAMES[$i]}.log" ] &&
       sed -n '/^Label Time Summary:/,/^$/{/^Label Time Summary:/d;/^$/d;s/^/      /;p}' \
         "build/logs/${STEP_NAMES[$i]}.log"
   done
-  printf '  %-24s %5d s\n' "whole run" "$SECONDS"
+  printf '  %-28s %5d s\n' "whole run" "$SECONDS"
 }
 
 # The builds beside the tests. The test tiers mostly wait (on Chromium, windows,
