@@ -30,16 +30,18 @@ win_env() { wine_ cmd /c echo "%$1%" | tr -d '\r'; }
 win_path() { wine_ winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 now_ms() { date +%s%3N; }
 
-# The prefix's user folders, found once per run.
+# The prefix's user folders, found once per prefix (each case has a work
+# folder of its own; the cases in one prefix take turns in it).
 paths() {
-    if [ ! -f "$WORK/paths.env" ] || [ "$WORK/paths.env" -ot "$WINEPREFIX/system.reg" ]; then
-        mkdir -p "$WORK"
+    local found=$WINEPREFIX/paths.env
+    mkdir -p "$WORK"
+    if [ ! -f "$found" ] || [ "$found" -ot "$WINEPREFIX/system.reg" ]; then
         local local_app_data app_data temp profile
         local_app_data=$(win_env LOCALAPPDATA)
         app_data=$(win_env APPDATA)
         temp=$(win_env TEMP)
         profile=$(win_env USERPROFILE)
-        cat >"$WORK/paths.env" <<EOF
+        cat >"$found" <<EOF
 W_LOCALAPPDATA='$local_app_data'
 W_TEMP='$temp'
 U_LOCALAPPDATA='$(unix_path "$local_app_data")'
@@ -51,7 +53,7 @@ U_DRIVE_C='$(unix_path 'C:\')'
 EOF
     fi
     # shellcheck source=/dev/null
-    source "$WORK/paths.env"
+    source "$found"
     W_DEFAULT="$W_LOCALAPPDATA\\Programs\\$NAME"
     U_DEFAULT="$U_LOCALAPPDATA/Programs/$NAME"
     U_LEGACY="$U_LOCALAPPDATA/Programs/Fendrake"
