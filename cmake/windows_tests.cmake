@@ -17,28 +17,59 @@ add_subdirectory(${FENDRAKE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EX
 target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
 
-# One Wine prefix per run, made by the first test and shared by the tests
-# that take turns in it (RESOURCE_LOCK wine_prefix); the window tests copy the
-# clean template it was made from for private prefixes of their own.
+# The tests that need no prefix of their own run side by side in a few
+# throw-away prefixes, made by the first test from one clean template (which
+# the window tests copy for private prefixes of their own). Each test takes
+# one prefix for its whole run (RESOURCE_LOCK wine_prefix<N>).
 set(FENDRAKE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
 set(FENDRAKE_WINE_TEMPLATE ${FENDRAKE_WINE_PREFIX}.template)
-# A home of its own: Wine links the prefix's Desktop and Documents to $HOME.
-set(FENDRAKE_WINE_ENVIRONMENT WINEPREFIX=${FENDRAKE_WINE_PREFIX} WINEDEBUG=-all
-    HOME=${CMAKE_BINARY_DIR}/wine/home WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d)
+set(FENDRAKE_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d)
+# Which prefix each test runs in: the groups take about the same time, from
+# the tests' times on an idle machine, with the long tests (the product that
+# ignores the signal, the fresh install, the swap race, the relaunch's run
+# folders) in different groups. The signed fresh install waits for the second
+# build, by when the groups are done, so it is left out of the balance.
+set(FENDRAKE_WINE_PREFIX_GROUPS
+  "wine.product_ignores_signal wine.other_folder wine.product_quits wine.relaunch wine.planted_dlls wine.localappdata_unset"
+  "wine.fresh_install wine.legacy_folder unit_tests wine.other_users_product wine.relaunch_earlier_result wine.planted_tools wine.sweep_owner_and_names wine.package_file_held"
+  "wine.sweep_swap_race wine.relaunch_folders wine.quoted_user_folder wine.signed_fresh_install")
+list(LENGTH FENDRAKE_WINE_PREFIX_GROUPS FENDRAKE_WINE_PREFIXES)
+# Puts a test in its group's prefix, with a home of that prefix's own: Wine
+# links the prefix's Desktop and Documents to $HOME.
+function(fendrake_wine_prefix test)
+  set(index 0)
+  foreach(group IN LISTS FENDRAKE_WINE_PREFIX_GROUPS)
+    math(EXPR index "${index} + 1")
+    string(REPLACE " " ";" group "${group}")
+    if(test IN_LIST group)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${FENDRAKE_WINE_ENVIRONMENT}
+                   WINEPREFIX=${FENDRAKE_WINE_PREFIX}${index} HOME=${CMAKE_BINARY_DIR}/wine/home${index})
+      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix)
+      set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK wine_prefix${index})
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${test} is in none of FENDRAKE_WINE_PREFIX_GROUPS")
+endfunction()
+
 set(standins "")
 if(TARGET powershell_standin AND TARGET tasklist_standin)
   set(standins $<TARGET_FILE:powershell_standin> $<TARGET_FILE:tasklist_standin>)
 endif()
+set(prefix_environment ${FENDRAKE_WINE_ENVIRONMENT} HOME=${CMAKE_BINARY_DIR}/wine/home
+    FENDRAKE_WINE_PREFIXES=${FENDRAKE_WINE_PREFIXES})
 add_test(NAME wine_prefix
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/make_prefix.sh ${FENDRAKE_WINE}
                  ${FENDRAKE_WINESERVER} ${FENDRAKE_WINE_PREFIX} ${standins})
+# Every Wine test waits for it: with no times from an earlier run, CTest
+# starts the costliest tests first.
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS "unit;wine"
-                     ENVIRONMENT "${FENDRAKE_WINE_ENVIRONMENT}" TIMEOUT 300)
+                     ENVIRONMENT "${prefix_environment}" TIMEOUT 300 COST 100)
 add_test(NAME wine_prefix_stop
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/stop_prefix.sh ${FENDRAKE_WINESERVER}
                  ${FENDRAKE_WINE_PREFIX})
 set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix LABELS "unit;wine"
-                     ENVIRONMENT "${FENDRAKE_WINE_ENVIRONMENT}")
+                     ENVIRONMENT "${prefix_environment}")
 
 # Unit tier: the portable unit tests (those not written for the POSIX half)
 # and the Win32 ones.
@@ -60,8 +91,8 @@ target_compile_definitions(unit_tests PRIVATE
   FENDRAKE_WEBVIEW2_LOADER_DLL="Z:${FENDRAKE_WEBVIEW2_LOADER_DLL}")
 add_test(NAME unit_tests COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh ${FENDRAKE_WINE}
                                  $<TARGET_FILE:unit_tests>)
-set_tests_properties(unit_tests PROPERTIES LABELS unit FIXTURES_REQUIRED wine_prefix TIMEOUT 300
-                     RESOURCE_LOCK wine_prefix ENVIRONMENT "${FENDRAKE_WINE_ENVIRONMENT}")
+set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 300)
+fendrake_wine_prefix(unit_tests)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/wine/CMakeLists.txt)
   add_subdirectory(wine)

@@ -30,16 +30,18 @@ win_env() { wine_ cmd /c echo "%$1%" | tr -d '\r'; }
 win_path() { wine_ winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 now_ms() { date +%s%3N; }
 
-# The prefix's user folders, found once per run.
+# The prefix's user folders, found once per prefix (each case has a work
+# folder of its own; the cases in one prefix take turns in it).
 paths() {
-    if [ ! -f "$WORK/paths.env" ] || [ "$WORK/paths.env" -ot "$WINEPREFIX/system.reg" ]; then
-        mkdir -p "$WORK"
+    local found=$WINEPREFIX/paths.env
+    mkdir -p "$WORK"
+    if [ ! -f "$found" ] || [ "$found" -ot "$WINEPREFIX/system.reg" ]; then
         local local_app_data app_data temp profile
         local_app_data=$(win_env LOCALAPPDATA)
         app_data=$(win_env APPDATA)
         temp=$(win_env TEMP)
         profile=$(win_env USERPROFILE)
-        cat >"$WORK/paths.env" <<EOF
+        cat >"$found" <<EOF
 W_LOCALAPPDATA='$local_app_data'
 W_TEMP='$temp'
 U_LOCALAPPDATA='$(unix_path "$local_app_data")'
@@ -51,7 +53,7 @@ U_DRIVE_C='$(unix_path 'C:\')'
 EOF
     fi
     # shellcheck source=/dev/null
-    source "$WORK/paths.env"
+    source "$found"
     W_DEFAULT="$W_LOCALAPPDATA\\Programs\\$NAME"
     U_DEFAULT="$U_LOCALAPPDATA/Programs/$NAME"
     U_LEGACY="$U_LOCALAPPDATA/Programs/Fendrake"
@@ -296,9 +298,17 @@ case_relaunch() {
 case_relaunch_folders() {
     reset
     rm -rf "$U_TEMP"/Fendrake-Setup-run-*
-    # Leftovers of every process id this run may get: each with a stray file
-    # and a marker DLL, where the copy would find them beside itself.
-    mkdir -p "$U_TEMP"/Fendrake-Setup-run-{4..8192..4}
+    # Leftovers, each with a stray file and a marker DLL, where the copy would
+    # find them beside itself: one for every process id below 2048, so that
+    # the id this run gets has one, and 256 above, where no process lives.
+    # Wine gives ids in steps of 4 and takes freed ones again once 256 are
+    # free, so a prefix's ids stay low however long its server has run: about
+    # 400 here, below 1850 after hundreds of programs on one server. No id
+    # above the boundary is ever in use. Every leftover costs the sweep a
+    # while under Wine, so no more are planted than this needs.
+    local boundary=2048 top=3068 ids
+    mapfile -t ids < <(seq 4 4 $top)
+    mkdir -p "${ids[@]/#/$U_TEMP/Fendrake-Setup-run-}"
     local folder
     for folder in "$U_TEMP"/Fendrake-Setup-run-*; do
         : >"$folder/stray.txt"
@@ -328,13 +338,14 @@ case_relaunch_folders() {
     [ -f "$U_TEMP/Fendrake-Setup-run-$live/stray.txt" ] || fail "the live process's folder was touched"
     local left ours
     left=$(cd "$U_TEMP" && ls -d Fendrake-Setup-run-* | sed 's/^Fendrake-Setup-run-//' |
-        awk '$1 >= 2048' | tr '\n' ' ' | cut -c1-120)
+        awk -v boundary=$boundary '$1 >= boundary' | tr '\n' ' ' | cut -c1-120)
     [ -z "$left" ] || fail "run folders of ended processes are left: $left"
     ours=$(cd "$U_TEMP" && ls -d Fendrake-Setup-run-*/"Fendrake Setup.exe" | sed 's#/[^/]*$##')
     [ "$(wc -l <<<"$ours")" -eq 1 ] || fail "not one folder with a copy: $ours"
     check_eq "this run's folder" "Fendrake Setup.exe" "$(cd "$U_TEMP/$ours" && ls -A)"
     local id=${ours#Fendrake-Setup-run-}
-    [ "$id" -le 8192 ] && [ $((id % 4)) -eq 0 ] ||
+    echo "this run's folder is that of process id $id (a live holder's: $live)"
+    printf '%s\n' "${ids[@]}" | grep -qx "$id" ||
         fail "process id $id was not among the planted leftovers"
     left=$ours
     check_no_markers "$U_TEMP"

@@ -2,6 +2,9 @@
 # prefix under the test's folder, both ended when the script exits; the prefix
 # is a copy of $FENDRAKE_WINE_TEMPLATE when set, else booted afresh.
 #   start_session FOLDER   sets DISPLAY and WINEPREFIX; FOLDER is emptied
+# shellcheck source=../copy_prefix.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../copy_prefix.sh"
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -30,7 +33,7 @@ start_session() {
   # much quicker than booting a new one.
   if [ -n "${FENDRAKE_WINE_TEMPLATE:-}" ]; then
     [ -f "$FENDRAKE_WINE_TEMPLATE/system.reg" ] || fail "no template prefix at $FENDRAKE_WINE_TEMPLATE"
-    cp -a "$FENDRAKE_WINE_TEMPLATE" "$WINEPREFIX"
+    copy_prefix "$FENDRAKE_WINE_TEMPLATE" "$WINEPREFIX"
     return
   fi
   "$WINE" wineboot -i >"$folder/wineboot.log" 2>&1 || fail "wineboot failed"
