@@ -40,8 +40,7 @@ SOURCE_DATE_EPOCH=$epoch cmake --preset windows "${settings[@]}" >"$WORK/configu
     cat "$WORK/configure.log"
     exit 1
 }
-# At the lowest CPU priority: the Wine tier, which runs beside it, goes first.
-nice -n 19 cmake --build --preset windows --target fendrake_setup demo_package demo_product \
+cmake --build --preset windows --target fendrake_setup demo_package demo_product \
     >"$WORK/build.log" 2>&1 || {
     tail -n 50 "$WORK/build.log"
     exit 1
