@@ -79,10 +79,13 @@ ensure_pwsh() {
     dotnet tool install PowerShell --version "$PWSH_VERSION" --tool-path "$tools" >/dev/null
 }
 
+# build PRESET [BUILD ARGUMENT...]: configures (with the settings in CONFIGURE)
+# and builds.
+CONFIGURE=()
 build() {
   local preset=$1
   shift
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" "${CONFIGURE[@]}" >/dev/null
   cmake --build --preset "$preset" "$@"
 }
 
@@ -138,6 +141,8 @@ start_builds_beside() {
   (
     trap - EXIT
     renice -n 19 -p $BASHPID >/dev/null
+    # The Linux build's page tool serves both: nothing compiles it again.
+    CONFIGURE=(-DFENDRAKE_PAGEPROC_PREBUILT="$PWD/build/linux/tools/pageproc/fendrake_pageproc")
     build_beside "windows build" build windows
     build_beside "sanitize build" build linux-sanitize --target unit_tests
   ) &

@@ -21,10 +21,12 @@ tar -C "$SOURCE" --exclude=./build --exclude=./.git --exclude=node_modules \
 
 # The build settings that change the outputs, as the first build has them.
 # The fetched SDK and Brotli sources come along, so that configuring needs no
-# network; SOURCE_DATE_EPOCH is the first build's.
+# network; SOURCE_DATE_EPOCH is the first build's. A page tool built elsewhere
+# (FENDRAKE_PAGEPROC_PREBUILT) is used again: it is run afresh, and the bytes it
+# makes are compared with the rest.
 settings=()
 for name in FENDRAKE_CARRIED_VERSION FENDRAKE_EXPECTED_INSTALLED_SIZE FENDRAKE_DEMO_PRODUCT_SIZE \
-    FENDRAKE_WEBVIEW2_VERSION FENDRAKE_BROTLI_DEBIAN_VERSION; do
+    FENDRAKE_WEBVIEW2_VERSION FENDRAKE_BROTLI_DEBIAN_VERSION FENDRAKE_PAGEPROC_PREBUILT; do
     value=$(sed -n "s/^$name:[A-Z]*=//p" "$FIRST/CMakeCache.txt")
     [ -z "$value" ] || settings+=("-D$name=$value")
 done
