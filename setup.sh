@@ -144,6 +144,11 @@ start_builds_beside() {
     # The Linux build's page tool serves both: nothing compiles it again.
     CONFIGURE=(-DFENDRAKE_PAGEPROC_PREBUILT="$PWD/build/linux/tools/pageproc/fendrake_pageproc")
     build_beside "windows build" build windows
+    # The unit tier needs a package to carry, not one built again under the
+    # sanitizers: the Linux build's stand-in package.
+    CONFIGURE+=(-DFENDRAKE_PACKAGE="$PWD/build/linux/standins/bin/standin-package"
+      -DFENDRAKE_EXPECTED_INSTALLED_SIZE="$(sed -n 's/^FENDRAKE_STANDIN_PRODUCT_BYTES:STRING=//p' \
+        build/linux/CMakeCache.txt)")
     build_beside "sanitize build" build linux-sanitize --target unit_tests
   ) &
   BESIDE=$!

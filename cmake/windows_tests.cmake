@@ -21,8 +21,6 @@ target_compile_options(gtest_main PRIVATE -w)
 # throw-away prefixes, made by the first test from one clean template (which
 # the window tests copy for private prefixes of their own). Each test takes
 # one prefix for its whole run (RESOURCE_LOCK wine_prefix<N>).
-set(FENDRAKE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
-set(FENDRAKE_WINE_TEMPLATE ${FENDRAKE_WINE_PREFIX}.template)
 set(FENDRAKE_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d)
 # Which prefix each test runs in: the groups take about the same time, from
 # the tests' times on an idle machine, with the long tests (the product that
@@ -81,6 +79,9 @@ add_executable(unit_tests ${UNIT_TEST_SOURCES} unit/win32/win32_fixtures.cpp
 target_link_libraries(unit_tests PRIVATE fendrake_entry fendrake_bridge fendrake_shell fendrake_assets
                       fendrake_engine gtest_main)
 target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+# GoogleTest's header takes longer to compile than most test files: compiled
+# once, as a precompiled header.
+target_precompile_headers(unit_tests PRIVATE <gtest/gtest.h>)
 add_executable(probe_program unit/win32/probe_program.cpp)
 target_link_options(probe_program PRIVATE -municode)
 add_dependencies(unit_tests probe_program)

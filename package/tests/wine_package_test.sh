@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The demo package, the demo product and the Win32 stand-ins on their own,
-# under Wine, in one throw-away prefix made by the "prepare" case and reused
-# by the others (CTest runs them in order, one at a time).
+# under Wine, in one throw-away prefix that the "prepare" case copies from the
+# run's booted template and the others reuse (CTest runs them in order, one at
+# a time).
 #
 #   wine_package_test.sh <case>
 #
 # Settings come from CTest's environment:
 #   WORK            folder for the prefix, its home folder and logs
+#   TEMPLATE        the run's booted prefix (tests/wine/make_prefix.sh)
 #   PACKAGE         the demo NSIS package
 #   PRODUCT_EXE     the demo product as built
 #   PS_STANDIN      the Win32 PowerShell stand-in
@@ -17,7 +19,7 @@
 #   WINE, WINESERVER the Wine loader and server
 set -euo pipefail
 
-for v in WORK PACKAGE PRODUCT_EXE PS_STANDIN TASKLIST_STANDIN PRODUCT_BYTES KEY VERSION WINE \
+for v in WORK TEMPLATE PACKAGE PRODUCT_EXE PS_STANDIN TASKLIST_STANDIN PRODUCT_BYTES KEY VERSION WINE \
     WINESERVER; do
     [ -n "${!v:-}" ] || {
         echo "$v is not set" >&2
@@ -39,6 +41,8 @@ TASKLIST='C:\windows\system32\tasklist.exe'
 
 # shellcheck source=../../tests/wine/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/wine/checks.sh"
+# shellcheck source=../../tests/wine/copy_prefix.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/wine/copy_prefix.sh"
 
 # Starts the prefix's server and its system programs from a program with no
 # output of its own: they outlive the program that started them, and must
@@ -165,8 +169,7 @@ case_prepare() {
     "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WORK"
     mkdir -p "$WORK/home"
-    wine_ wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot -i"
-    "$WINESERVER" -w
+    copy_prefix "$TEMPLATE" "$WINEPREFIX" "$HOME"
     start_server
 
     local local_app_data app_data profile work_win
@@ -190,8 +193,9 @@ EOF
     # The stand-ins replace the system folder's programs, and Wine is told to
     # load them: by default it keeps running its built-in ones (which print
     # nothing) even when the file in the system folder is another program.
-    cp "$PS_STANDIN" "$U_SYSTEM32/WindowsPowerShell/v1.0/powershell.exe"
-    cp "$TASKLIST_STANDIN" "$U_SYSTEM32/tasklist.exe"
+    # (Replaced, not written into: the copy's program files are the template's.)
+    cp --remove-destination "$PS_STANDIN" "$U_SYSTEM32/WindowsPowerShell/v1.0/powershell.exe"
+    cp --remove-destination "$TASKLIST_STANDIN" "$U_SYSTEM32/tasklist.exe"
     wine_ reg add 'HKCU\Software\Wine\DllOverrides' /v powershell.exe /d native /f >/dev/null
     wine_ reg add 'HKCU\Software\Wine\DllOverrides' /v tasklist.exe /d native /f >/dev/null
     check_eq "tasklist stand-in in place" \
