@@ -89,13 +89,6 @@ schemes="http https mailto tel file javascript data"
     echo "[Default Applications]"
     for s in $schemes; do echo "x-scheme-handler/$s=test-opener.desktop"; done
 } >"$work/xdg/config/mimeapps.list"
-# The desktop's animations are off (GTK's setting, which WebKit passes to the
-# page as prefers-reduced-motion): the picture's endless float and the bar's
-# sheen would otherwise be repainted in software for the whole run, about half
-# of this tier's CPU time. The page tier checks them with default settings; the
-# references compared with here are taken with animations stopped.
-mkdir -p "$work/xdg/config/gtk-3.0"
-printf '[Settings]\ngtk-enable-animations=false\n' >"$work/xdg/config/gtk-3.0/settings.ini"
 export XDG_DATA_HOME=$work/xdg/data XDG_CONFIG_HOME=$work/xdg/config HOME=$work/home
 mkdir -p "$HOME"
 : >"$work/opened.log"
@@ -267,6 +260,15 @@ watch_first_frames() { # watch_first_frames LABEL
 echo "# first frames"
 watch_first_frames composited
 [[ -n ${WEBKIT_DISABLE_COMPOSITING_MODE:-} ]] && watch_first_frames uncomposited
+
+# From here on the desktop's animations are off (GTK's setting, which WebKit
+# passes to the page as prefers-reduced-motion; the first frames above are
+# watched with the defaults): the picture's endless float and the bar's sheen
+# would otherwise be repainted in software for the rest of the run, about half
+# of this tier's CPU time. The page tier checks them with default settings; the
+# references compared with here are taken with animations stopped.
+mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
+printf '[Settings]\ngtk-enable-animations=false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
 
 # --- 1. A fresh install by real clicks ------------------------------------------
 echo "# fresh install"
