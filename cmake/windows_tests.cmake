@@ -79,9 +79,6 @@ add_executable(unit_tests ${UNIT_TEST_SOURCES} unit/win32/win32_fixtures.cpp
 target_link_libraries(unit_tests PRIVATE fendrake_entry fendrake_bridge fendrake_shell fendrake_assets
                       fendrake_engine gtest_main)
 target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-# GoogleTest's header takes longer to compile than most test files: compiled
-# once, as a precompiled header.
-target_precompile_headers(unit_tests PRIVATE <gtest/gtest.h>)
 add_executable(probe_program unit/win32/probe_program.cpp)
 target_link_options(probe_program PRIVATE -municode)
 add_dependencies(unit_tests probe_program)
