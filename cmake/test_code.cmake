@@ -1,6 +1,7 @@
 # How test code is compiled (the test programs and the stand-ins); included
 # by tests/ and tests/standins/ for their folders. The program under test
-# keeps the build type's flags and one file per translation unit.
+# keeps the build type's flags, and in the Windows build one file per
+# translation unit (the Linux presets batch all code).
 
 # A batch of files per translation unit: test files are small, and most of
 # each one's compile time went to the same headers.
