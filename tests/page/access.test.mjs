@@ -41,7 +41,11 @@ const STEPS = {
 async function at(step, { media, ...options } = {}) {
   const s = await openSetup(browser, options);
   if (media) await s.page.emulateMedia(media);
-  await s.run(100); // the reveal
+  // The reveal starts once the font and the picture are ready, which takes real
+  // time (more on a busy machine) whatever the page's clock says: it focuses
+  // the gold button, then shows the window two frames later.
+  await s.page.waitForFunction(() => document.activeElement?.id === "go");
+  await s.run(100);
   await STEPS[step](s);
   await s.run(600); // entrances and tip fades end
   return s;
