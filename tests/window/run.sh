@@ -149,35 +149,44 @@ package_running() { pgrep -f "$TMPDIR/Fendrake-Setup" >/dev/null; }
 exit_code() { cat "$status_file"; }
 
 shoot() { timeout 10 import -window "$win" "$1" 2>/dev/null; }
-pixel() { # pixel FILE X Y -> "r g b"
-    convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
+# The colours at points of a screenshot, read in one go: the steps are polled
+# many times a second, and each ImageMagick start costs more than its work.
+pixels() { # pixels FILE X,Y... -> one "r g b" line per point
+    local file=$1 point format=""
+    shift
+    for point in "$@"; do
+        format+="%[fx:int(255*p{$point}.r)] %[fx:int(255*p{$point}.g)] %[fx:int(255*p{$point}.b)]\n"
+    done
+    convert "$file" -format "$format" info:
 }
+pixel() { pixels "$1" "$2,$3"; } # pixel FILE X Y -> "r g b"
 near() { # near "r g b" R G B TOLERANCE
     local r g b
     read -r r g b <<<"$1"
     (((r - $2) ** 2 <= $5 ** 2 && (g - $3) ** 2 <= $5 ** 2 && (b - $4) ** 2 <= $5 ** 2))
 }
-gold_at() { near "$(pixel "$1" "$2" "$3")" 248 187 51 30; }
+is_gold() { near "$1" 248 187 51 30; } # is_gold "r g b"
 # The progress bar's first stretch (its gradient, under a moving sheen) is
 # gold at four of five points.
 bar_filled() {
-    local x r g b hits=0
-    for x in 166 178 190 202 214; do
-        read -r r g b <<<"$(pixel "$1" "$x" 444)"
+    local r g b hits=0
+    while read -r r g b; do
         ((r >= 200 && g >= 140 && g <= 235 && b <= 170)) && hits=$((hits + 1))
-    done
+    done < <(pixels "$1" 166,444 178,444 190,444 202,444 214,444)
     ((hits >= 4))
 }
 
 # Which step the page shows, from where its gold button is (window pixels):
 # start 408-460, done 428-480, error 462-514 (two-line sentence); busy has none.
 step_of() {
-    local shot=$work/step.png
+    local shot=$work/step.png colours
     shoot "$shot" || return 1
+    mapfile -t colours < <(pixels "$shot" 255,420 255,470 255,505)
+    ((${#colours[@]} == 3)) || return 1
     local a=0 b=0 c=0
-    gold_at "$shot" 255 420 && a=1
-    gold_at "$shot" 255 470 && b=1
-    gold_at "$shot" 255 505 && c=1
+    is_gold "${colours[0]}" && a=1
+    is_gold "${colours[1]}" && b=1
+    is_gold "${colours[2]}" && c=1
     case "$a$b$c" in
     100) echo start ;;
     010) echo done ;;
