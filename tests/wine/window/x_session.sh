@@ -27,7 +27,7 @@ start_session() {
   done
   [ -s "$folder/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$folder/display")"
-  export WINEPREFIX="$folder/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$folder/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml="
   trap stop_session EXIT
   # A copy of the run's clean template prefix (tests/wine/make_prefix.sh) is
   # much quicker than booting a new one.
