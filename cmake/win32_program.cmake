@@ -9,6 +9,10 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/resources.rc PROPERTIES
   OBJECT_DEPENDS "${FENDRAKE_ICON_FILE};${CMAKE_CURRENT_SOURCE_DIR}/main/win32/setup.manifest")
 target_sources(fendrake_setup PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/resources.rc
                                       main/win32/terminate_handler.cpp)
+# It declares a runtime function again, which the precompiled standard
+# headers have declared without [[noreturn]].
+set_source_files_properties(main/win32/terminate_handler.cpp PROPERTIES
+  SKIP_PRECOMPILE_HEADERS ON)
 set_target_properties(fendrake_setup PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(fendrake_setup PRIVATE -municode)
 target_link_libraries(fendrake_platform PUBLIC shell32)
