@@ -98,6 +98,7 @@ describe("window buttons and links", () => {
     const s = await openSetup(browser, { shell: { fail: ["openUrl"] } });
     try {
       const before = s.page.url();
+      const pages = s.context.pages().length;
       assert.equal(await s.page.locator("a[href]").count(), 0, "links carry no address of their own");
       await s.click("text=Terms");
       await s.click("text=Privacy Policy");
@@ -107,7 +108,7 @@ describe("window buttons and links", () => {
         ["https://fendrake.com/terms", "https://fendrake.com/privacy"]
       );
       assert.equal(s.page.url(), before);
-      assert.equal(s.context.pages().length, 1);
+      assert.equal(s.context.pages().length, pages, "no page opened");
       assert.deepEqual((await s.state()).steps, ["s-start"]);
       assert.deepEqual(s.errors, []);
     } finally {

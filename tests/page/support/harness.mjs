@@ -2,6 +2,8 @@
 // by the test's own server with the policy, the fake shell put in before the
 // page's script, and the page's clock under the test's control (paused at T0
 // when the page loads; time moves only through run()).
+import { once } from "node:events";
+import { createServer } from "node:http";
 import { chromium } from "playwright-core";
 import { installFakeShell } from "./fake-shell.js";
 import { startServer } from "./server.mjs";
@@ -17,6 +19,8 @@ const FLAGS = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
+  // Pages of one site share a page process; see casePages().
+  "--process-per-site",
 ];
 
 // One browser per test file. Playwright starts it with a fresh temporary
@@ -25,9 +29,39 @@ export function launch() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
 }
 
+// The context that a browser's cases open their pages in, and a blank page in
+// it that stays open as long as the browser. Every case's server is on
+// 127.0.0.1, so with the blank page loaded from there each case's page joins
+// its page process instead of starting one of its own, which was about a third
+// of a case's browser work. The cases still share nothing a page keeps: each
+// has a page (clock, scripts, media, focus) and a server (an origin, so
+// storage and cache) of its own.
+const casePages = new WeakMap();
+
+async function openCasePages(browser) {
+  const context = await browser.newContext({ viewport: { width: 760, height: 540 } });
+  const blank = await context.newPage();
+  const server = createServer((_, response) => response.end()).listen(0, "127.0.0.1");
+  await once(server, "listening");
+  await blank.goto(`http://127.0.0.1:${server.address().port}/`);
+  server.close();
+  return { context, blank };
+}
+
+function caseContext(browser) {
+  if (!casePages.has(browser)) casePages.set(browser, openCasePages(browser));
+  return casePages.get(browser);
+}
+
+// A page of no content for work of the test's own (reading pixels), in the
+// shared page process.
+export async function blankPage(browser) {
+  return (await caseContext(browser)).blank;
+}
+
 export async function openSetup(browser, { server = {}, shell = {}, wait = true } = {}) {
   const srv = await startServer(server);
-  const context = await browser.newContext({ viewport: { width: 760, height: 540 } });
+  const { context } = await caseContext(browser);
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
@@ -50,7 +84,7 @@ export class SetupPage {
   }
 
   async close() {
-    await this.context.close();
+    await this.page.close();
     await this.server.close();
   }
 

@@ -1,14 +1,8 @@
-// Pixels of a PNG, read in a blank page of its own: its size, the colour
-// (RGBA) at each point, and for each box the colours (RGB) found inside it
-// (deduplicated). The blank page is made once per browser and holds nothing
-// between reads (each read decodes into a canvas of its own), so that reading
-// does not start a page process every time.
-const blankPages = new WeakMap();
-
-function blankPage(browser) {
-  if (!blankPages.has(browser)) blankPages.set(browser, browser.newContext().then((c) => c.newPage()));
-  return blankPages.get(browser);
-}
+// Pixels of a PNG, read in the browser's blank page (harness.mjs): its size,
+// the colour (RGBA) at each point, and for each box the colours (RGB) found
+// inside it (deduplicated). The blank page holds nothing between reads (each
+// read decodes into a canvas of its own).
+import { blankPage } from "./harness.mjs";
 
 export async function readPixels(browser, png, points, boxes = []) {
   const page = await blankPage(browser);
