@@ -19,7 +19,7 @@ const FLAGS = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
-  // Pages of one site share a page process; see casePages().
+  // Pages of one site share a page process; see caseContext().
   "--process-per-site",
 ];
 
@@ -32,8 +32,8 @@ export function launch() {
 // The context that a browser's cases open their pages in, and a blank page in
 // it that stays open as long as the browser. Every case's server is on
 // 127.0.0.1, so with the blank page loaded from there each case's page joins
-// its page process instead of starting one of its own, which was about a third
-// of a case's browser work. The cases still share nothing a page keeps: each
+// its page process instead of starting one of its own, which was about half of
+// the tier's browser work. The cases still share nothing a page keeps: each
 // has a page (clock, scripts, media, focus) and a server (an origin, so
 // storage and cache) of its own.
 const casePages = new WeakMap();
