@@ -186,23 +186,28 @@ describe("Enter key", () => {
     }
   });
 
-  // A keyboard user reaches the window buttons with Shift+Tab: Enter there is
-  // that button's, in every step, and never presses the gold button.
-  for (const [control, op] of [
-    ["#close", "close"],
-    ["#min", "minimise"],
+  // A keyboard user reaches the window buttons with Shift+Tab from the gold
+  // button (once: Close, twice: Minimise): Enter there is that button's, in
+  // every step, and never presses the gold button.
+  for (const [control, op, presses] of [
+    ["close", "close", 1],
+    ["min", "minimise", 2],
   ]) {
     it(`on ${op} acts on that button alone: no install, no launch`, async () => {
       const s = await openSetup(browser);
+      const shiftTabTo = async () => {
+        for (let n = 0; n < presses; n++) await s.press("Shift+Tab");
+        assert.equal((await s.state()).focus, control);
+      };
       try {
-        await s.page.focus(control);
+        await shiftTabTo();
         await s.press("Enter");
         assert.equal((await s.calls(op)).length, 1);
         assert.equal(await s.invoked("install"), 0);
         assert.deepEqual((await s.state()).steps, ["s-start"]);
 
         await toDone(s);
-        await s.page.focus(control);
+        await shiftTabTo();
         await s.press("Enter");
         assert.equal((await s.calls(op)).length, 2);
         assert.equal(await s.invoked("launch"), 0);
@@ -212,4 +217,55 @@ describe("Enter key", () => {
       }
     });
   }
+
+  // A click focuses a window button or a link just as Tab does, but it is the
+  // mouse's: Enter after it is the gold button's. Restoring the window after
+  // Minimise and pressing Enter installs, it does not minimise again; Enter
+  // after Terms installs, it does not open the terms again. A press on a
+  // control the keyboard had focused is the mouse's too; once the keyboard
+  // moves the focus, Enter is the focused control's again.
+  for (const { name, first = [], press, op, keys = [], installs, acts } of [
+    { name: "Minimise", press: "#min", op: "minimise", installs: 1, acts: 1 },
+    { name: "Terms", press: "text=Terms", op: "openUrl", installs: 1, acts: 1 },
+    {
+      name: "Minimise focused by Shift+Tab",
+      first: ["Shift+Tab", "Shift+Tab"],
+      press: "#min",
+      op: "minimise",
+      installs: 1,
+      acts: 1,
+    },
+    { name: "Minimise", press: "#min", op: "minimise", keys: ["Tab", "Shift+Tab"], installs: 0, acts: 2 },
+  ]) {
+    const then = [...keys, "Enter"].join(", ");
+    it(`a mouse press on ${name}, then ${then}: ${installs} install(s), ${op} ${acts} time(s)`, async () => {
+      const s = await openSetup(browser);
+      try {
+        for (const key of first) await s.press(key);
+        await s.click(press);
+        const focused = await s.page.evaluate(() => document.activeElement.id || document.activeElement.textContent);
+        assert.ok(["min", "Terms"].includes(focused), `the press focused its control (focus on "${focused}")`);
+        for (const key of [...keys, "Enter"]) await s.press(key);
+        await s.run(100);
+        assert.equal(await s.invoked("install"), installs, "installs");
+        assert.equal((await s.calls(op)).length, acts, `${op} calls`);
+        assert.deepEqual((await s.state()).steps, [installs ? "s-busy" : "s-start"]);
+      } finally {
+        await s.close();
+      }
+    });
+  }
+
+  it("a mouse press on Minimise in the done step, then Enter: opens once", async () => {
+    const s = await openSetup(browser);
+    try {
+      await toDone(s);
+      await s.click("#min");
+      await s.press("Enter");
+      assert.equal(await s.invoked("launch"), 1, "Enter opens the product");
+      assert.equal((await s.calls("minimise")).length, 1, "and does not minimise again");
+    } finally {
+      await s.close();
+    }
+  });
 });

@@ -381,6 +381,27 @@ check "Shift+Tab from Minimise goes round to Privacy Policy" ring_on_privacy
 
 viewable_windows() { xwininfo -root -children | grep -c '' ; }
 before=$(viewable_windows)
+
+# The Menu key and Shift+F10 ask for the focused control's context menu,
+# which the window refuses: the gold button is drawn as before, not pressed
+# (1 px lower) until the pointer next moves. The pointer rests on the
+# picture; its move there first undoes a press the previous key left.
+press_and_shoot shift+Tab
+press_and_shoot shift+Tab # on the gold button, its ring drawn
+button_changed() { # pixels of the gold button and its ring that differ in two shots
+    convert "$1" -crop 300x72+225+400 +repage "$work/button-1.png"
+    convert "$2" -crop 300x72+225+400 +repage "$work/button-2.png"
+    compare -metric AE -fuzz 3% "$work/button-1.png" "$work/button-2.png" null: 2>&1
+}
+for key in Menu shift+F10; do
+    xdotool mousemove --window "$win" 380 120
+    sleep 0.3
+    shoot "$work/unpressed.png"
+    press_and_shoot "$key"
+    changed=$(button_changed "$work/unpressed.png" "$work/keys.png")
+    check "$key leaves the focused gold button as it was drawn ($changed pixels changed)" \
+        test "$changed" = 0
+done
 xdotool mousemove --window "$win" 380 300 click 3
 sleep 0.5
 check "a right click opens no menu" test "$(viewable_windows)" = "$before"
@@ -423,7 +444,11 @@ export FENDRAKE_PACKAGE_PACE_MS=150
 start_program
 wait_for 20 has_window && win=$(window_id)
 wait_for 20 step_is start
-click_at 255 434
+# A click focuses Minimise as Tab would; Enter after it is still the gold
+# button's (this display has no window manager, so the window stays).
+click_at 681 21
+xdotool key --window "$win" Return
+check "after a click on Minimise, Enter starts the install" wait_for 5 step_is busy
 wait_for 10 test -s "$FENDRAKE_PACKAGE_LOG"
 sleep 0.5
 click_at 732 21

@@ -91,6 +91,15 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
     return TRUE; // no browser menu
 }
 
+// The Menu key and Shift+F10 (GTK's popup-menu binding, reached once the page
+// has left the key alone) would make WebKit fake a mouse press on the focused
+// control to ask for its menu; the menu is refused and no release follows, so
+// the control stayed pressed (:active) until the pointer next moved. With no
+// menu to show, the key asks for none.
+gboolean on_popup_menu(GtkWidget*, gpointer) {
+    return TRUE;
+}
+
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
     if (!state.shown) {
         state.failure = "the web view's process ended before the page was shown";
@@ -226,6 +235,7 @@ WebKitWebView* make_web_view() {
     gtk_widget_set_size_request(GTK_WIDGET(view), window_config::width, window_config::height);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(view, "popup-menu", G_CALLBACK(on_popup_menu), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                      nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
