@@ -2,6 +2,7 @@
 // shell::run, core and page bridge (with the real engine behind it), one case
 // per process, as the program runs the window once per process.
 //   webview_double CASE     prints what it checked; exit 0 when all held
+//   webview_double --list   prints the names of the cases, one a line
 #include "main/bridge.h"
 #include "runtime_double.h"
 #include "shell/shell.h"
@@ -422,9 +423,15 @@ std::map<std::string, std::function<Case()>> cases() {
 
 int main(int argc, char** argv) {
     const auto all = cases();
+    // The one list of cases: the runner takes it from here.
+    if (argc == 2 && std::string(argv[1]) == "--list") {
+        for (const auto& [name, make] : all)
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
     const auto found = argc == 2 ? all.find(argv[1]) : all.end();
     if (found == all.end()) {
-        std::fprintf(stderr, "usage: webview_double CASE; cases:");
+        std::fprintf(stderr, "usage: webview_double --list | CASE; cases:");
         for (const auto& [name, make] : all)
             std::fprintf(stderr, " %s", name.c_str());
         std::fprintf(stderr, "\n");
