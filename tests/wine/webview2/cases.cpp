@@ -28,6 +28,17 @@ void check(bool ok, const std::string& what) {
     failures += !ok;
 }
 
+// What an answer was, for a check's line: its status and reason, or none.
+std::string answered(const runtime_double::Served* s) {
+    return s ? " (got " + std::to_string(s->status) + " " + s->reason + ")" : " (no answer)";
+}
+
+// A count held against the one wanted; the line says what was counted.
+void check_count(long got, long wanted, const std::string& what) {
+    check(got == wanted,
+          what + " (" + std::to_string(got) + ", wanted " + std::to_string(wanted) + ")");
+}
+
 Step message(std::string text, std::string source = {}) {
     return {Step::message, std::move(text), std::move(source)};
 }
@@ -101,38 +112,38 @@ Case start_up(bool new_runtime) {
                   op(2, "focus"),
                   wait_settled(2),
                   op(3, "close")};
-    return {setup, [new_runtime](const auto& ran, const Record& r) {
-                check(ran.has_value(), "run returns success after the page's close");
-                check(r.shown, "the page's show made the window visible");
-                check(count(r.calls, new_runtime ? "options.put_DefaultBackgroundColor FF080C13"
-                                                 : "controller.put_DefaultBackgroundColor "
-                                                   "FF080C13") == 1,
-                      "the web view is given the page's colour");
-                bool all_off = true;
-                for (const auto& setting : settings_off)
-                    all_off = all_off && count(r.calls, setting) == 1;
-                check(all_off, "the browser's own features are turned off");
-                check(in_order(r.calls, {"(the window is shown)", "controller.MoveFocus"}),
-                      "the focus goes into the page once it is shown");
-                check(count(r.calls, "controller.Close") == 1, "the controller is closed once");
-                check(count(r.calls, "(a method the double does not implement") == 0,
-                      "no call to a method the double leaves out");
-                check(index_of(r.scripts, "settle(1,true,null)") >= 0 &&
-                          index_of(r.scripts, "settle(3,true,null)") >= 0,
-                      "show and close are answered");
-                // An older runtime does not say when its browser has exited.
-                if (new_runtime)
-                    check(in_order(r.calls, {"controller.Close", "(browser process exited)",
-                                             "(loader folder removed)"}) &&
-                              r.discarded == 1,
-                          "the loader's folder is removed once the browser process has exited");
-                else
-                    check(r.discarded == 0, "the loader's folder is left for the next run's sweep");
-                std::printf("     calls into the runtime before navigation: %d\n",
-                            r.calls_before_navigate);
-                std::printf("     shell::run to the page's show: %.1f ms\n",
-                            std::chrono::duration<double, std::milli>(r.to_show).count());
-            }};
+    return {
+        setup, [new_runtime](const auto& ran, const Record& r) {
+            check(ran.has_value(), "run returns success after the page's close");
+            check(r.shown, "the page's show made the window visible");
+            check_count(count(r.calls, new_runtime ? "options.put_DefaultBackgroundColor FF080C13"
+                                                   : "controller.put_DefaultBackgroundColor "
+                                                     "FF080C13"),
+                        1, "the web view is given the page's colour");
+            for (const auto& setting : settings_off)
+                check_count(count(r.calls, setting), 1, "the browser's own feature: " + setting);
+            check(in_order(r.calls, {"(the window is shown)", "controller.MoveFocus"}),
+                  "the focus goes into the page once it is shown");
+            check_count(count(r.calls, "controller.Close"), 1, "the controller is closed once");
+            check_count(count(r.calls, "(a method the double does not implement"), 0,
+                        "calls to a method the double leaves out");
+            check(index_of(r.scripts, "settle(1,true,null)") >= 0 &&
+                      index_of(r.scripts, "settle(3,true,null)") >= 0,
+                  "show and close are answered");
+            // An older runtime does not say when its browser has exited.
+            if (new_runtime) {
+                check(in_order(r.calls, {"controller.Close", "(browser process exited)",
+                                         "(loader folder removed)"}),
+                      "the loader's folder is removed once the browser process has exited");
+                check_count(r.discarded, 1, "the loader's folder is removed once");
+            } else
+                check_count(r.discarded, 0,
+                            "the loader's folder is left for the next run's sweep: removals");
+            std::printf("     calls into the runtime before navigation: %d\n",
+                        r.calls_before_navigate);
+            std::printf("     shell::run to the page's show: %.1f ms\n",
+                        std::chrono::duration<double, std::milli>(r.to_show).count());
+        }};
 }
 
 // A page that asks for the show before it has finished loading is shown
@@ -183,7 +194,8 @@ Case browser_lingers() {
     setup.page = {op(1, "show"), op(2, "close")};
     return {setup, [](const auto& ran, const Record& r) {
                 check(ran.has_value(), "run returns success");
-                check(r.discarded == 0, "the folder in use is left for the next run's sweep");
+                check_count(r.discarded, 0,
+                            "the folder in use is left for the next run's sweep: removals");
             }};
 }
 
@@ -207,7 +219,7 @@ Case serving() {
             std::map<std::string, const runtime_double::Served*> by;
             for (const auto& s : r.served)
                 by.emplace(s.address, &s);
-            check(r.served.size() == 10, "every caught request is answered (10 of 10)");
+            check_count(long(r.served.size()), 10, "every caught request is answered");
             const std::regex nonce_in_body("<style nonce=\"([A-Za-z0-9+/=]{24,})\">");
             std::vector<std::string> nonces;
             int pages = 0;
@@ -217,7 +229,7 @@ Case serving() {
                 ++pages;
                 std::smatch found;
                 const bool has = std::regex_search(s.body, found, nonce_in_body);
-                check(s.status == 200 && s.reason == "OK", "index.html: 200 OK");
+                check(s.status == 200 && s.reason == "OK", "index.html: 200 OK" + answered(&s));
                 check(s.headers.find("Content-Type: text/html; charset=utf-8") != std::string::npos,
                       "index.html: its media type");
                 check(has && s.headers.find("style-src 'self' 'unsafe-inline' 'nonce-" +
@@ -229,8 +241,10 @@ Case serving() {
                 if (has)
                     nonces.push_back(found[1]);
             }
-            check(pages == 2 && nonces.size() == 2 && nonces[0] != nonces[1],
-                  "two loads of the page, two different nonces");
+            check_count(pages, 2, "loads of the page");
+            check(nonces.size() == 2 && nonces[0] != nonces[1],
+                  "two loads of the page, two different nonces (" + std::to_string(nonces.size()) +
+                      " nonces found)");
             const std::vector<std::pair<std::string, std::string>> assets = {
                 {"/app.jpg", "image/jpeg"},
                 {"/jakarta.woff2", "font/woff2"},
@@ -240,13 +254,13 @@ Case serving() {
                 check(s && s->status == 200 && !s->body.empty() &&
                           s->headers.starts_with("Content-Type: " + type) &&
                           s->headers.find("Content-Security-Policy") == std::string::npos,
-                      path + ": 200, " + type + ", no policy");
+                      path + ": 200, " + type + ", no policy" + answered(s));
             }
             for (const char* path : {"/nothing.html", "/%2e%2e/index.html", "/a/../index.html",
                                      "/a\\index.html", "/./index.html"}) {
                 const auto* s = by.count(own + path) ? by[own + path] : nullptr;
                 check(s && s->status == 404 && s->reason == "Not Found",
-                      std::string(path) + ": 404");
+                      std::string(path) + ": 404" + answered(s));
             }
             check(r.passed == std::vector<std::string>{"https://elsewhere.example/index.html",
                                                        "https://fendrake.example.evil.example/"
@@ -324,8 +338,8 @@ Case windows() {
                                                            "mailto:help@example.com"},
                       "of the new-window requests, only web and mail addresses a person asked "
                       "for reach the opener");
-                check(count(r.calls, "new window args.put_Handled yes") == 5,
-                      "every new-window request is handled: no window opens");
+                check_count(count(r.calls, "new window args.put_Handled yes"), 5,
+                            "every new-window request is handled: no window opens");
                 check(in_order(r.calls,
                                {"(navigation cancelled) https://elsewhere.example/",
                                 "(navigation allowed) https://fendrake.example/index.html#again"}),
@@ -346,10 +360,12 @@ Case failing(Failure failure, const char* says, std::vector<Step> page = {op(1, 
                 check(!ran.has_value() && ran.error().find(says) != std::string::npos,
                       std::string("run returns the error: ") + (ran ? "(none)" : ran.error()));
                 check(!r.shown, "nothing was shown");
-                check(count(r.calls, "controller.Close") <= 1,
-                      "the controller is closed at most once");
+                const int closes = count(r.calls, "controller.Close");
+                check(closes <= 1, "the controller is closed at most once (" +
+                                       std::to_string(closes) + " times)");
                 if (no_navigation)
-                    check(count(r.calls, "view.Navigate") == 0, "nothing was loaded");
+                    check_count(count(r.calls, "view.Navigate"), 0,
+                                "nothing was loaded: navigations");
             }};
 }
 
@@ -373,7 +389,7 @@ Case fails_after_show(const char* kind, bool ends) {
                 check(ends ? !ran.has_value() : ran.has_value(),
                       std::string(ends ? "run returns the error: " : "run returns success: ") +
                           (ran ? "(none)" : ran.error()));
-                check(count(r.calls, "controller.Close") == 1, "the controller is closed once");
+                check_count(count(r.calls, "controller.Close"), 1, "the controller is closed once");
             }};
 }
 
@@ -384,10 +400,12 @@ Case response_fails() {
     setup.page = {{Step::request, own + "/app.jpg"}, op(1, "close")};
     return {setup, [](const auto& ran, const Record& r) {
                 check(ran.has_value(), "run returns success");
-                bool all_500 = r.served.size() == 2;
+                check_count(long(r.served.size()), 2, "the page and the picture are answered");
                 for (const auto& s : r.served)
-                    all_500 = all_500 && s.status == 500 && s.body.empty();
-                check(all_500, "the page and the picture are each answered with an empty 500");
+                    check(s.status == 500 && s.body.empty(),
+                          s.address + " is answered with an empty 500 (" +
+                              std::to_string(s.status) + ", " + std::to_string(s.body.size()) +
+                              " bytes)");
             }};
 }
 
