@@ -340,10 +340,11 @@ Case windows() {
                       "for reach the opener");
                 check_count(count(r.calls, "new window args.put_Handled yes"), 5,
                             "every new-window request is handled: no window opens");
-                check(in_order(r.calls,
-                               {"(navigation cancelled) https://elsewhere.example/",
-                                "(navigation allowed) https://fendrake.example/index.html#again"}),
-                      "navigation off the origin is cancelled, on it allowed");
+                check(
+                    in_order(r.calls,
+                             {"(navigation cancelled) https://elsewhere.example/",
+                              "(navigation cancelled) https://fendrake.example/index.html#again"}),
+                    "once the page has loaded, every navigation is cancelled, on the origin too");
             }};
 }
 
@@ -360,6 +361,7 @@ Case failing(Failure failure, const char* says, std::vector<Step> page = {op(1, 
                 check(!ran.has_value() && ran.error().find(says) != std::string::npos,
                       std::string("run returns the error: ") + (ran ? "(none)" : ran.error()));
                 check(!r.shown, "nothing was shown");
+                check_count(long(r.dialogs.size()), 0, "dialogs shown");
                 const int closes = count(r.calls, "controller.Close");
                 check(closes <= 1, "the controller is closed at most once (" +
                                        std::to_string(closes) + " times)");
@@ -373,15 +375,173 @@ Case fails_before_show(const char* kind) {
     return failing(Failure::none, "ended", {{Step::process_fails, kind}, op(1, "show")});
 }
 
+// The renderer is reported unresponsive again and again before the page has
+// drawn: a page that never shows would otherwise leave a hidden process.
+Case unresponsive_before_show() {
+    const Step hung{Step::process_fails, "unresponsive"};
+    return failing(Failure::none, "stopped answering", {hung, hung, hung, op(1, "show")});
+}
+
+// What the runtime recovers by itself (GPU, utility and sandbox-helper
+// processes, a frame's renderer, a renderer unresponsive for a moment) before
+// the show: the page comes up.
+Case recovered_before_show() {
+    Setup setup;
+    for (const char* kind : {"gpu", "utility", "sandbox", "frame", "unresponsive"})
+        setup.page.push_back({Step::process_fails, kind});
+    setup.page.insert(setup.page.end(), {op(1, "show"), wait_settled(1), op(2, "close")});
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(),
+                      std::string("run returns success: ") + (ran ? "(none)" : ran.error()));
+                check(r.shown, "the page came up");
+            }};
+}
+
+// Environment creation answers that no runtime can be found, or that it has
+// been uninstalled, from the call itself or through its completion handler
+// (removed or updated while the setup starts): the missing-runtime dialog,
+// then the start fails.
+Case missing_runtime(HRESULT answer, bool at_once) {
+    Setup setup;
+    setup.failure = Failure::environment;
+    setup.environment_answer = answer;
+    setup.environment_answers_at_once = at_once;
+    setup.page = {op(1, "show")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(!ran.has_value() && ran.error().find("not available") != std::string::npos,
+                      std::string("run returns the error: ") + (ran ? "(none)" : ran.error()));
+                check(!r.shown, "nothing else was shown");
+                check_count(long(r.dialogs.size()), 1, "dialogs shown");
+                check(!r.dialogs.empty() &&
+                          r.dialogs[0].starts_with("Error: Could not find the WebView2 Runtime."),
+                      "the missing-runtime dialog: " +
+                          (r.dialogs.empty() ? std::string("(none)") : r.dialogs[0]));
+            }};
+}
+
+// A controller that could not be made is made once more, from a new
+// environment (a runtime update removed the first one's version).
+Case controller_retried() {
+    Setup setup;
+    setup.failure = Failure::controller_once;
+    setup.page = {op(1, "show"), wait_settled(1), op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(),
+                      std::string("run returns success: ") + (ran ? "(none)" : ran.error()));
+                check(r.shown, "the page came up");
+                check_count(count(r.calls, "loader.CreateCoreWebView2EnvironmentWithOptions"), 2,
+                            "environments created");
+            }};
+}
+
+// Every creation fails: tried twice, each from its own environment, then
+// the error. ERROR_INVALID_STATE is not tried again.
+Case controller_fails(Failure failure, int tries) {
+    Case c = failing(failure, "could not be created");
+    auto verify = c.verify;
+    c.verify = [verify, tries](const auto& ran, const Record& r) {
+        verify(ran, r);
+        check_count(count(r.calls, "loader.CreateCoreWebView2EnvironmentWithOptions"), tries,
+                    "environments created");
+        check_count(count(r.calls, "environment.CreateCoreWebView2ControllerWithOptions"), tries,
+                    "controllers asked for");
+    };
+    return c;
+}
+
+// Windows or Restart Manager closes the window while the controller is being
+// made: the runtime answers E_ABORT inside DestroyWindow, and the program ends
+// as closing does.
+Case closed_while_starting() {
+    Setup setup;
+    setup.close_while_starting = true;
+    setup.page = {op(1, "show")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), std::string("run returns success, as a close: ") +
+                                           (ran ? "(none)" : ran.error()));
+                check(!r.shown, "nothing was shown");
+                check(in_order(r.calls, {"(controller creation aborted"}),
+                      "the creation was aborted by the window's end");
+            }};
+}
+
+// The session ends (or Restart Manager closes the program for a runtime
+// update): the window agrees, and the web view is closed before
+// WM_ENDSESSION returns; the page's later close is never needed.
+Case session_ends() {
+    Setup setup;
+    setup.page = {op(1, "show"), wait_settled(1), {Step::end_session}, op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(),
+                      std::string("run returns success: ") + (ran ? "(none)" : ran.error()));
+                check(in_order(r.calls, {"(WM_QUERYENDSESSION answered) yes"}),
+                      "the window lets the session end");
+                check(in_order(r.calls, {"controller.Close", "(WM_ENDSESSION returned)"}),
+                      "the web view is closed before WM_ENDSESSION returns");
+            }};
+}
+
+// Restored from the taskbar with WM_SETFOCUS before SIZE_RESTORED: the
+// keyboard still goes to the page (the double's step checks it).
+Case focus_after_restore() {
+    Setup setup;
+    setup.page = {
+        op(1, "show"), op(2, "focus"), wait_settled(2), {Step::focus_first}, op(3, "close")};
+    return {setup,
+            [](const auto& ran, const Record&) { check(ran.has_value(), "run returns success"); }};
+}
+
+// On a runtime without Settings3 to Settings6 the browser's keys stay on:
+// F5 must still not reload the page. A dropped file opens nothing, and the
+// page's window.close() closes the window (its later close is never read).
+Case page_stays(bool old_settings) {
+    Setup setup;
+    setup.settings3 = !old_settings;
+    setup.page = {op(1, "show"),     wait_settled(1),      {Step::reload},
+                  {Step::drop_file}, {Step::window_close}, op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success");
+                const int reloads = count(r.calls, "(navigation allowed) " + own);
+                check(reloads == 1, "the page loaded once and never again (" +
+                                        std::to_string(reloads) + " loads)");
+                check_count(count(r.calls, "(navigation allowed) file:") +
+                                count(r.calls, "(navigation cancelled) file:"),
+                            0, "navigations started by a dropped file");
+                check(index_of(r.scripts, "settle(2,") < 0,
+                      "window.close() closed the window: the page's later close was not read");
+            }};
+}
+
+// Variables a developer's settings or another program leave in the
+// environment never reach the runtime.
+Case steering_variables() {
+    Setup setup;
+    setup.inherited = {{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "C:\\users\\Public\\browser"},
+                       {"WEBVIEW2_USER_DATA_FOLDER", "C:\\users\\Public\\data"},
+                       {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222"},
+                       {"WEBVIEW2_RELEASE_CHANNELS", "0,1,2,3"},
+                       {"WEBVIEW2_CHANNEL_SEARCH_KIND", "1"},
+                       {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1"},
+                       {"WEBVIEW2_WAIT_FOR_SCRIPT_DEBUGGER", "1"},
+                       {"WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER", "pipe"}};
+    setup.page = {op(1, "show"), op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success");
+                check(r.shown, "the page came up");
+            }};
+}
+
 Case refused(const char* call) {
     return failing(Failure::registration, "could not be set up", {op(1, "show")}, call);
 }
 
 // A web view that dies after the show ends the program as a close does, with
 // its error; one whose runtime recovers by itself keeps the window.
-Case fails_after_show(const char* kind, bool ends) {
+Case fails_after_show(std::vector<const char*> kinds, bool ends) {
     Setup setup;
-    setup.page = {op(1, "show"), wait_settled(1), {Step::process_fails, kind}};
+    setup.page = {op(1, "show"), wait_settled(1)};
+    for (const char* kind : kinds)
+        setup.page.push_back({Step::process_fails, kind});
     if (!ends)
         setup.page.push_back(op(2, "close"));
     return {setup, [ends](const auto& ran, const Record& r) {
@@ -419,18 +579,45 @@ std::map<std::string, std::function<Case()>> cases() {
         {"response_fails", response_fails},
         {"environment_fails",
          [] { return failing(Failure::environment, "environment could not be created"); }},
-        {"controller_fails", [] { return failing(Failure::controller, "could not be created"); }},
+        {"missing_runtime_not_found",
+         [] { return missing_runtime(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), true); }},
+        {"missing_runtime_not_found_later",
+         [] { return missing_runtime(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), false); }},
+        {"missing_runtime_uninstalled",
+         [] { return missing_runtime(HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), true); }},
+        {"missing_runtime_uninstalled_later",
+         [] { return missing_runtime(HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), false); }},
+        {"controller_fails", [] { return controller_fails(Failure::controller, 2); }},
+        {"controller_invalid_state",
+         [] { return controller_fails(Failure::controller_invalid_state, 1); }},
+        {"controller_retried", controller_retried},
+        {"first_navigation_cancelled",
+         [] { return failing(Failure::navigation_cancelled, "could not be loaded"); }},
+        {"closed_while_starting", closed_while_starting},
+        {"session_ends", session_ends},
+        {"focus_after_restore", focus_after_restore},
+        {"page_stays", [] { return page_stays(false); }},
+        {"page_stays_older_settings", [] { return page_stays(true); }},
+        {"steering_variables", steering_variables},
         {"script_fails", [] { return failing(Failure::script, "script could not be added"); }},
         {"navigation_fails", [] { return failing(Failure::navigation, "could not be loaded"); }},
         {"browser_exits", [] { return fails_before_show("browser"); }},
         {"render_exits", [] { return fails_before_show("render"); }},
-        {"gpu_exits", [] { return fails_before_show("gpu"); }},
+        {"unreadable_failure", [] { return fails_before_show("unreadable"); }},
+        {"unresponsive_before_show", unresponsive_before_show},
+        {"gpu_exits", recovered_before_show},
         {"refused_filter", [] { return refused("view.AddWebResourceRequestedFilter"); }},
         {"refused_messages", [] { return refused("view.add_WebMessageReceived"); }},
         {"refused_focus", [] { return refused("controller.add_MoveFocusRequested"); }},
-        {"browser_exits_after_show", [] { return fails_after_show("browser", true); }},
-        {"render_exits_after_show", [] { return fails_after_show("render", true); }},
-        {"gpu_exits_after_show", [] { return fails_after_show("gpu", false); }},
+        {"browser_exits_after_show", [] { return fails_after_show({"browser"}, true); }},
+        {"render_exits_after_show", [] { return fails_after_show({"render"}, true); }},
+        {"unreadable_failure_after_show", [] { return fails_after_show({"unreadable"}, true); }},
+        {"gpu_exits_after_show",
+         [] {
+             return fails_after_show({"gpu", "utility", "sandbox", "frame", "unresponsive",
+                                      "unresponsive", "unresponsive", "unresponsive"},
+                                     false);
+         }},
         {"reveal_after_load", reveal_after_load},
         {"window_moves", window_moves},
         {"browser_lingers", browser_lingers},

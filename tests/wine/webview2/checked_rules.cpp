@@ -5,6 +5,7 @@
 // steps, the watchdog, and what must hold once run has returned.
 #include "double_parts.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -21,6 +22,10 @@ LRESULT CALLBACK on_message_taken(int code, WPARAM wparam, LPARAM lparam) {
 LRESULT CALLBACK on_window_change(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HCBT_DESTROYWND && runtime->depth > 0)
         refuse("a window was destroyed inside a handler of the web view");
+    if (code == HCBT_DESTROYWND)
+        parent_destroyed(reinterpret_cast<HWND>(wparam));
+    if ((code == HCBT_SETFOCUS || code == HCBT_ACTIVATE) && runtime->hold_focus)
+        return 1; // prevented
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
@@ -66,7 +71,9 @@ BOOL WINAPI fake_shell_execute(SHELLEXECUTEINFOW* info) {
     return TRUE; // nothing is started: the address has reached the opener
 }
 
-void replace_import(const char* dll, const char* function, void* replacement) {
+// Returns what the slot held before.
+void* replace_import(const char* dll, const char* function, void* replacement) {
+    void* was_there = nullptr;
     auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
     const auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
@@ -86,10 +93,43 @@ void replace_import(const char* dll, const char* function, void* replacement) {
                 continue;
             DWORD was = 0;
             VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &was);
+            was_there = reinterpret_cast<void*>(slots->u1.Function);
             slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
             VirtualProtect(&slots->u1.Function, sizeof(void*), was, &was);
         }
     }
+    return was_there;
+}
+
+// --- The task dialog, found through GetProcAddress --------------------------
+
+// The program finds the task dialog at run time (comctl32 is not a known
+// DLL): its GetProcAddress is replaced, and hands out this one, which records
+// the dialog and answers as if OK were pressed.
+HRESULT WINAPI fake_task_dialog(const TASKDIALOGCONFIG* dialog, int* button, int* radio,
+                                BOOL* checked) {
+    // A modal dialog runs a message loop: never inside a handler.
+    if (runtime->depth > 0)
+        refuse("a dialog was shown inside a handler of the web view");
+    const std::string shown = utf8(dialog->pszWindowTitle) + ": " + utf8(dialog->pszContent);
+    runtime->record.dialogs.push_back(shown);
+    log("TaskDialogIndirect " + utf8(dialog->pszWindowTitle));
+    if (button)
+        *button = IDOK;
+    if (radio)
+        *radio = 0;
+    if (checked)
+        *checked = FALSE;
+    return S_OK;
+}
+
+using GetProcAddressFunction = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+GetProcAddressFunction real_get_proc_address = nullptr;
+
+FARPROC WINAPI fake_get_proc_address(HMODULE module, LPCSTR name) {
+    if (HIWORD(reinterpret_cast<ULONG_PTR>(name)) && lstrcmpA(name, "TaskDialogIndirect") == 0)
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&fake_task_dialog));
+    return real_get_proc_address(module, name);
 }
 } // namespace
 
@@ -129,6 +169,13 @@ void begin(Setup setup) {
     runtime->window_hook = SetWindowsHookExW(WH_CBT, on_window_change, nullptr, thread);
     runtime->call_hook = SetWindowsHookExW(WH_CALLWNDPROC, on_window_message, nullptr, thread);
     replace_import("shell32.dll", "ShellExecuteExW", reinterpret_cast<void*>(&fake_shell_execute));
+    real_get_proc_address = reinterpret_cast<GetProcAddressFunction>(replace_import(
+        "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(&fake_get_proc_address)));
+    if (!real_get_proc_address)
+        refuse("the program does not import GetProcAddress: the task dialog cannot be watched");
+    // What a parent process may have left in the environment.
+    for (const auto& [name, value] : runtime->setup.inherited)
+        SetEnvironmentVariableA(name.c_str(), value.c_str());
 }
 
 const Record& finish() {
@@ -137,6 +184,10 @@ const Record& finish() {
     if (owes_focus)
         runtime->record.problems.push_back(
             "the focus was not moved back into the web view at the other end");
+    if (runtime->record.shown && runtime->toggles_after_show != 1)
+        runtime->record.problems.push_back(
+            "the first show was not followed by one toggle of the controller's visibility (" +
+            std::to_string(runtime->toggles_after_show) + " toggles)");
     if (runtime->record.shown && !(runtime->bounds_after_show && runtime->notified_after_show))
         runtime->record.problems.push_back("the first show was not followed by the controller's "
                                            "bounds and NotifyParentWindowPositionChanged");

@@ -57,6 +57,15 @@ struct Runtime {
     std::vector<std::wstring> filters;
     bool filter_all_kinds = false;
     std::wstring background; // the colour variable at controller creation
+    // A controller being made: answered later, or with E_ABORT at once when
+    // its parent window is destroyed first.
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* pending_controller = nullptr;
+    void* spent_environment = nullptr; // its runtime version was removed (Failure::controller_once)
+    bool keyboard_in_view = false;     // MoveFocus reached a visible controller since it was hidden
+    bool hold_focus = false;           // focus changes are held back (Step::focus_first)
+    bool accelerator_keys = true, external_drop = true; // the runtime's defaults
+    int toggles_after_show = 0; // IsVisible FALSE then TRUE on a shown, not minimised window
+    bool hidden_after_show = false;
 };
 extern Runtime* runtime;
 
@@ -187,6 +196,13 @@ struct RequestArgsState {
     ICoreWebView2WebResourceResponse* response = nullptr;
 };
 ICoreWebView2WebResourceRequest* make_request(const std::string& address);
+
+// The variables through which a process's environment steers the runtime.
+extern const std::vector<std::string> steering_variables;
+// A problem for each of them still set, at `when`.
+void check_no_steering_variables(const char* when);
+// The parent window of a controller being made is destroyed.
+void parent_destroyed(HWND window);
 
 // --- The events it raises (raised_events.cpp) -------------------------------
 

@@ -267,6 +267,7 @@ void new_window(const std::string& address, bool user) {
 
 struct FailedState {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    bool readable = true;
 };
 
 void process_fails(const std::string& which) {
@@ -275,21 +276,25 @@ void process_fails(const std::string& which) {
         {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
         {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
         {"frame", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
-        {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED}};
+        {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+        {"utility", COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED},
+        {"sandbox", COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED},
+        {"unreadable", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED}};
     static const auto table = [] {
         auto t = stub_table<ICoreWebView2ProcessFailedEventArgsVtbl>();
         t.get_ProcessFailedKind = [](ICoreWebView2ProcessFailedEventArgs* self,
                                      COREWEBVIEW2_PROCESS_FAILED_KIND* kind) -> HRESULT {
             log("process failed args.get_ProcessFailedKind");
-            *kind = state_of<FailedState>(self).kind;
-            return S_OK;
+            const auto& state = state_of<FailedState>(self);
+            *kind = state.kind;
+            return state.readable ? S_OK : E_FAIL;
         };
         return t;
     }();
     log("(process failed) " + which);
     auto* args = make<ICoreWebView2ProcessFailedEventArgs, FailedState>(
                      &table, "process failed args", {&IID_ICoreWebView2ProcessFailedEventArgs},
-                     FailedState{kinds.at(which)})
+                     FailedState{kinds.at(which), which != "unreadable"})
                      .first;
     raise("ProcessFailed", args, [](IUnknown* handler, auto* args) {
         auto* h = reinterpret_cast<ICoreWebView2ProcessFailedEventHandler*>(handler);
@@ -448,6 +453,55 @@ void next_step() {
     case Step::tab_out:
         tab_out(step.text);
         break;
+    case Step::focus_first: {
+        // Restored from the taskbar, the window can get WM_SETFOCUS before
+        // SIZE_RESTORED, while the web view is still hidden, and none after:
+        // the restore's own focus change is held back (checked_rules.cpp).
+        ShowWindow(runtime->window, SW_MINIMIZE);
+        SendMessageW(runtime->window, WM_SETFOCUS, 0, 0);
+        runtime->hold_focus = true;
+        ShowWindow(runtime->window, SW_RESTORE);
+        runtime->hold_focus = false;
+        if (IsIconic(runtime->window))
+            runtime->record.problems.push_back("the window was not restored");
+        if (!runtime->keyboard_in_view)
+            runtime->record.problems.push_back(
+                "after a restore whose WM_SETFOCUS came first the keyboard is not in the page");
+        break;
+    }
+    case Step::reload:
+        // F5 reloads the page, unless the browser's accelerator keys are off.
+        log(std::string("(F5 pressed) ") + (runtime->accelerator_keys ? "keys on" : "keys off"));
+        if (runtime->accelerator_keys)
+            navigation(own);
+        break;
+    case Step::drop_file:
+        // The runtime opens a file dropped on it, unless external drops are off.
+        log(std::string("(a file dropped) ") + (runtime->external_drop ? "drops on" : "drops off"));
+        if (runtime->external_drop)
+            navigation("file:///C:/users/Public/Downloads/dropped.html");
+        break;
+    case Step::window_close:
+        log("(window.close() in the page)");
+        raise("WindowCloseRequested", static_cast<IUnknown*>(nullptr),
+              [](IUnknown* handler, IUnknown* args) {
+                  auto* h =
+                      reinterpret_cast<ICoreWebView2WindowCloseRequestedEventHandler*>(handler);
+                  h->lpVtbl->Invoke(h, view_face, args);
+              });
+        break;
+    case Step::end_session: {
+        const LRESULT may =
+            SendMessageW(runtime->window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+        log(std::string("(WM_QUERYENDSESSION answered) ") + (may ? "yes" : "no"));
+        SendMessageW(runtime->window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+        log("(WM_ENDSESSION returned)");
+        // From here the process may be ended at any moment.
+        if (!runtime->closed)
+            runtime->record.problems.push_back(
+                "the web view was still open when WM_ENDSESSION returned");
+        break;
+    }
     }
     ++runtime->next_step;
     post(next_step);

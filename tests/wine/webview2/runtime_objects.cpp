@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace runtime_double {
 namespace {
@@ -28,19 +29,22 @@ ICoreWebView2Settings6* make_settings() {
         SETTING(AreHostObjectsAllowed);
         SETTING(IsZoomControlEnabled);
         SETTING(IsBuiltInErrorPageEnabled);
-        SETTING(AreBrowserAcceleratorKeysEnabled);
+        t.put_AreBrowserAcceleratorKeysEnabled = [](ICoreWebView2Settings6*, BOOL on) -> HRESULT {
+            log(std::string("settings.AreBrowserAcceleratorKeysEnabled = ") + (on ? "on" : "off"));
+            runtime->accelerator_keys = on;
+            return S_OK;
+        };
         SETTING(IsPasswordAutosaveEnabled);
         SETTING(IsGeneralAutofillEnabled);
         SETTING(IsPinchZoomEnabled);
         SETTING(IsSwipeNavigationEnabled);
         return t;
     }();
-    return make<ICoreWebView2Settings6, NoState>(
-               &table, "settings",
-               {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
-                &IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
-                &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6})
-        .first;
+    std::vector<const IID*> iids = {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2};
+    if (runtime->setup.settings3)
+        iids.insert(iids.end(), {&IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
+                                 &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6});
+    return make<ICoreWebView2Settings6, NoState>(&table, "settings", iids).first;
 }
 
 // --- Requests and responses -------------------------------------------------
@@ -174,6 +178,11 @@ ICoreWebView2_22* make_view() {
                                   EventRegistrationToken* token) {
             return add_handler("ContentLoading", handler, token);
         };
+        t.add_WindowCloseRequested = [](ICoreWebView2_22*,
+                                        ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                        EventRegistrationToken* token) {
+            return add_handler("WindowCloseRequested", handler, token);
+        };
         t.add_DOMContentLoaded = [](ICoreWebView2_22*,
                                     ICoreWebView2DOMContentLoadedEventHandler* handler,
                                     EventRegistrationToken* token) {
@@ -216,6 +225,12 @@ ICoreWebView2_22* make_view() {
                     return post([] {
                         navigation_completed(false,
                                              COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
+                    });
+                // Superseded before it completed: the page never loads.
+                if (runtime->setup.failure == Failure::navigation_cancelled)
+                    return post([] {
+                        navigation_completed(false,
+                                             COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
                     });
                 const auto& page = runtime->setup.page;
                 if (std::none_of(page.begin(), page.end(),
@@ -288,6 +303,18 @@ ICoreWebView2Controller4* make_controller() {
             if (!visible && !IsWindowVisible(runtime->window) && !IsIconic(runtime->window))
                 runtime->record.problems.push_back(
                     "the controller was hidden while the page loads");
+            // A view navigated in a never-shown window can stay blank or deaf
+            // after the show until its visibility is toggled: counted here.
+            const bool shown = IsWindowVisible(runtime->window) && !IsIconic(runtime->window);
+            if (!visible && shown && runtime->controller_visible)
+                runtime->hidden_after_show = true;
+            if (visible && !runtime->controller_visible && runtime->hidden_after_show) {
+                runtime->hidden_after_show = false;
+                ++runtime->toggles_after_show;
+            }
+            // A hidden view cannot hold the keyboard.
+            if (!visible)
+                runtime->keyboard_in_view = false;
             runtime->controller_visible = visible;
             return S_OK;
         };
@@ -305,6 +332,8 @@ ICoreWebView2Controller4* make_controller() {
                 return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
             if (owes_focus && reason == focus_owed)
                 owes_focus = false;
+            // A hidden view does not take the keyboard.
+            runtime->keyboard_in_view = runtime->controller_visible;
             return S_OK;
         };
         t.NotifyParentWindowPositionChanged = [](ICoreWebView2Controller4*) -> HRESULT {
@@ -313,6 +342,13 @@ ICoreWebView2Controller4* make_controller() {
                 return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
             runtime->moved_unnotified = false;
             runtime->notified_after_show = runtime->notified_after_show || runtime->record.shown;
+            return S_OK;
+        };
+        t.put_AllowExternalDrop = [](ICoreWebView2Controller4*, BOOL allow) -> HRESULT {
+            log(std::string("controller.put_AllowExternalDrop ") + (allow ? "yes" : "no"));
+            if (after_close("controller.put_AllowExternalDrop"))
+                return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+            runtime->external_drop = allow;
             return S_OK;
         };
         t.add_MoveFocusRequested = [](ICoreWebView2Controller4*,
@@ -342,15 +378,40 @@ ICoreWebView2Controller4* make_controller() {
         .first;
 }
 
-void controller_later(HWND window,
+// Answers a controller creation later, unless the parent window is destroyed
+// first (parent_destroyed).
+void controller_later(void* environment, HWND window,
                       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
     runtime->window = window;
     wchar_t colour[32] = L"";
     GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", colour, 32);
     runtime->background = colour;
-    call_later(done, [](auto* done) {
-        if (runtime->setup.failure == Failure::controller) {
-            done->lpVtbl->Invoke(done, E_FAIL, nullptr);
+    if (runtime->pending_controller)
+        refuse("a second controller was asked for while one is being made");
+    done->lpVtbl->AddRef(done);
+    runtime->pending_controller = done;
+    // Windows or Restart Manager closes the window meanwhile.
+    if (runtime->setup.close_while_starting)
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    post([environment] {
+        auto* done = std::exchange(runtime->pending_controller, nullptr);
+        if (!done)
+            return; // answered with E_ABORT already
+        const Failure failure = runtime->setup.failure;
+        HRESULT refused = failure == Failure::controller ? E_FAIL : S_OK;
+        if (failure == Failure::controller_invalid_state)
+            refused = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        // A runtime update removed the first environment's version: that
+        // environment can make no controller any more; a new one can.
+        if (failure == Failure::controller_once) {
+            if (!runtime->spent_environment)
+                runtime->spent_environment = environment;
+            if (environment == runtime->spent_environment)
+                refused = E_FAIL;
+        }
+        if (FAILED(refused)) {
+            in_handler([&] { done->lpVtbl->Invoke(done, refused, nullptr); });
+            done->lpVtbl->Release(done);
             browser_exits_once(); // nothing keeps the browser running
             return;
         }
@@ -360,19 +421,51 @@ void controller_later(HWND window,
         runtime->controller_made = true;
         runtime->controller_visible = true;  // a new controller is visible
         ++object_of(controller)->references; // the runtime's own while it calls
-        done->lpVtbl->Invoke(done, S_OK, controller);
+        in_handler([&] { done->lpVtbl->Invoke(done, S_OK, controller); });
+        done->lpVtbl->Release(done);
         controller->lpVtbl->Release(controller);
     });
 }
+
+} // namespace
+
+// The creation fails with E_ABORT, its handler called before DestroyWindow
+// returns.
+void parent_destroyed(HWND window) {
+    if (window != runtime->window || !runtime->pending_controller)
+        return;
+    auto* done = std::exchange(runtime->pending_controller, nullptr);
+    log("(controller creation aborted: its window is destroyed)");
+    in_handler([&] { done->lpVtbl->Invoke(done, E_ABORT, nullptr); });
+    done->lpVtbl->Release(done);
+    browser_exits_once();
+}
+
+const std::vector<std::string> steering_variables = {
+    "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",    "WEBVIEW2_USER_DATA_FOLDER",
+    "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "WEBVIEW2_RELEASE_CHANNELS",
+    "WEBVIEW2_CHANNEL_SEARCH_KIND",          "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE",
+    "WEBVIEW2_WAIT_FOR_SCRIPT_DEBUGGER",     "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"};
+
+// The runtime reads these at the version check and at environment creation
+// (and ignores them only in elevated processes, which is every process under
+// Wine): none may be set then.
+void check_no_steering_variables(const char* when) {
+    for (const auto& name : steering_variables)
+        if (GetEnvironmentVariableA(name.c_str(), nullptr, 0))
+            runtime->record.problems.push_back(name + " is set " + when);
+}
+
+namespace {
 
 ICoreWebView2Environment10* make_environment() {
     static const auto table = [] {
         auto t = stub_table<ICoreWebView2Environment10Vtbl>();
         t.CreateCoreWebView2Controller =
-            [](ICoreWebView2Environment10*, HWND window,
+            [](ICoreWebView2Environment10* self, HWND window,
                ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) -> HRESULT {
             log("environment.CreateCoreWebView2Controller");
-            controller_later(window, done);
+            controller_later(self, window, done);
             return S_OK;
         };
         t.CreateWebResourceResponse = create_response;
@@ -407,10 +500,10 @@ ICoreWebView2Environment10* make_environment() {
             return S_OK;
         };
         t.CreateCoreWebView2ControllerWithOptions =
-            [](ICoreWebView2Environment10*, HWND window, ICoreWebView2ControllerOptions*,
+            [](ICoreWebView2Environment10* self, HWND window, ICoreWebView2ControllerOptions*,
                ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) -> HRESULT {
             log("environment.CreateCoreWebView2ControllerWithOptions");
-            controller_later(window, done);
+            controller_later(self, window, done);
             return S_OK;
         };
         return t;
@@ -432,6 +525,7 @@ ICoreWebView2Environment10* make_environment() {
 
 HRESULT STDAPICALLTYPE available_version(PCWSTR, LPWSTR* version) {
     log("loader.GetAvailableCoreWebView2BrowserVersionString");
+    check_no_steering_variables("when the runtime's version is asked");
     *version = allocated("140.0.0.0");
     return S_OK;
 }
@@ -448,9 +542,13 @@ create_environment(PCWSTR, PCWSTR data, ICoreWebView2EnvironmentOptions*,
         return CO_E_NOTINITIALIZED;
     if (type != APTTYPE_STA && type != APTTYPE_MAINSTA)
         return RPC_E_CHANGED_MODE;
+    check_no_steering_variables("when the environment is created");
+    const Setup& setup = runtime->setup;
+    if (setup.failure == Failure::environment && setup.environment_answers_at_once)
+        return setup.environment_answer;
     call_later(done, [](auto* done) {
         if (runtime->setup.failure == Failure::environment) {
-            done->lpVtbl->Invoke(done, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
+            done->lpVtbl->Invoke(done, runtime->setup.environment_answer, nullptr);
             return;
         }
         auto* environment = reinterpret_cast<ICoreWebView2Environment*>(make_environment());
