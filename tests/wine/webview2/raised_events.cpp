@@ -279,7 +279,8 @@ void process_fails(const std::string& which) {
         {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
         {"utility", COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED},
         {"sandbox", COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED},
-        {"unreadable", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED}};
+        // Written even though the call fails: a value that says nothing.
+        {"unreadable", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED}};
     static const auto table = [] {
         auto t = stub_table<ICoreWebView2ProcessFailedEventArgsVtbl>();
         t.get_ProcessFailedKind = [](ICoreWebView2ProcessFailedEventArgs* self,
