@@ -238,8 +238,8 @@ HRESULT on_navigation_completed(ICoreWebView2*, ICoreWebView2NavigationCompleted
 }
 
 // The runtime reports a hung renderer again every few seconds while it stays
-// hung: before the show, the start ends at this report (ten seconds or more),
-// since a page that never draws would leave a process no one can see.
+// hung: before the show, the start ends at this report, since a page that
+// never draws would leave a process no one can see.
 constexpr int unresponsive_limit = 3;
 
 // Only the failures that leave no page end the start (or, after the show, the
