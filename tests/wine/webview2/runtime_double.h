@@ -10,9 +10,12 @@
 // apartment, a navigation before the shell's script, the request filter and
 // its handler are in place. Broken rules that can wait are listed as problems:
 // a parent window moved without NotifyParentWindowPositionChanged, a first
-// show without the controller re-asserted, the controller hidden while the
-// page loads. A watchdog ends the case when run has not returned in time,
-// hidden or not. No WebView2 types here: the cases see plain text.
+// show without the controller re-asserted and its visibility toggled once,
+// the controller hidden while the page loads, a steering WEBVIEW2_* variable
+// set when the runtime reads it, the web view still open when WM_ENDSESSION
+// returns. The task dialog the program shows is recorded, not shown. A
+// watchdog ends the case when run has not returned in time, hidden or not.
+// No WebView2 types here: the cases see plain text.
 #pragma once
 
 #include <windows.h>
