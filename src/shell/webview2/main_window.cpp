@@ -126,6 +126,16 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_QUERYENDSESSION:
+        // The session ends, or Restart Manager closes the program (a runtime
+        // being updated or removed): the program agrees, as to a close.
+        return TRUE;
+    case WM_ENDSESSION:
+        // The process may be ended as soon as this returns: the window, and
+        // with it the web view, ends now, as a close ends it.
+        if (wparam)
+            DestroyWindow(window);
+        return 0;
     case WM_DESTROY:
         if (events && events->destroyed)
             events->destroyed();

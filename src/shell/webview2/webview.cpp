@@ -6,9 +6,9 @@
 // thread: environment, controller, injected script, then the navigation. A
 // step that fails ends the loop with the failure; the window is still hidden
 // then, so nothing has been shown. The window is shown once the page has
-// loaded and asked for it, whichever comes last. Until then any failure of
-// the web view ends the start; after it, a web view that can no longer answer
-// ends the program as a close does, with the failure.
+// loaded and asked for it, whichever comes last. Until then a failure that
+// leaves no page ends the start; after it, a web view that can no longer
+// answer ends the program as a close does, with the failure.
 #include "platform/win32/wide.h"
 #include "shell/core.h"
 #include "shell/page_script.h"
@@ -46,6 +46,10 @@ struct State {
     bool loaded = false;  // the page's first load has completed
     bool show_asked = false, focus_asked = false, revealed = false;
     bool minimised = false;
+    bool focus_owed = false;      // asked for while the view was hidden (minimised)
+    int unresponsive_reports = 0; // before the show
+    bool retried = false;         // the controller's creation, from a new environment
+    int environments = 0;         // made so far; the last one is the one in use
     bool watching_exit = false, browser_exited = false;
 };
 State state;
@@ -75,6 +79,24 @@ void fail(std::string why) {
     if (state.failure.empty())
         state.failure = std::move(why);
     end_window();
+}
+
+constexpr char runtime_missing[] = "the WebView2 runtime is not available for this user";
+
+// Variables a parent process (a developer's settings, another program) may
+// leave in the environment. Through them the loader and the runtime would
+// load another folder's browser and its DLL, keep the profile outside the
+// run's folder, open a debugging port any local user can drive, or hold the
+// page for a debugger. They are removed before the runtime is first asked,
+// so they reach neither it nor any program the setup starts.
+constexpr const wchar_t* steering_variables[] = {
+    L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",    L"WEBVIEW2_USER_DATA_FOLDER",
+    L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"WEBVIEW2_RELEASE_CHANNELS",
+    L"WEBVIEW2_CHANNEL_SEARCH_KIND",          L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE",
+    L"WEBVIEW2_WAIT_FOR_SCRIPT_DEBUGGER",     L"WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"};
+void remove_steering_variables() {
+    for (const wchar_t* name : steering_variables)
+        SetEnvironmentVariableW(name, nullptr);
 }
 
 // Set only while the controller is being made, for runtimes without
@@ -146,10 +168,19 @@ HRESULT answer_request(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArg
     return S_OK;
 }
 
+// Only the first navigation, to the page itself, goes ahead. Once the page
+// has loaded every top-level navigation is cancelled (a reload by key, a
+// link, a dropped file): the page never reloads or leaves mid-install.
 HRESULT keep_navigation_home(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
     LPWSTR uri = nullptr;
-    if (FAILED(args->get_Uri(&uri)) || !is_own_address(origin(), take(uri)))
+    if (state.loaded || FAILED(args->get_Uri(&uri)) || !is_own_address(origin(), take(uri)))
         args->put_Cancel(TRUE);
+    return S_OK;
+}
+
+// The page's window.close() is its close button's.
+HRESULT close_requested(ICoreWebView2*, IUnknown*) {
+    end_window();
     return S_OK;
 }
 
@@ -197,30 +228,35 @@ HRESULT on_navigation_completed(ICoreWebView2*, ICoreWebView2NavigationCompleted
         }
         return S_OK;
     }
-    // A navigation the shell turned away (off the page's origin) leaves the
-    // page as it was.
-    COREWEBVIEW2_WEB_ERROR_STATUS status{};
-    if (SUCCEEDED(args->get_WebErrorStatus(&status)) &&
-        status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED)
-        return S_OK;
-    // With the built-in error page off, a page that never loaded never asks
-    // to be shown.
+    // Once the page has loaded, this is one of the shell's own refusals: the
+    // page stays as it was. Before that, a first navigation that failed or
+    // was cancelled (superseded before it completed) leaves no page, and with
+    // the built-in error page off nothing would ever ask to be shown.
     if (!state.loaded)
         fail("the page could not be loaded");
     return S_OK;
 }
 
+// The runtime reports a hung renderer again every few seconds while it stays
+// hung: before the show, the start ends at this report, since a page that
+// never draws would leave a process no one can see.
+constexpr int unresponsive_limit = 3;
+
+// Only the failures that leave no page end the start (or, after the show, the
+// program): the browser's exit (the web view is closed), the main frame's
+// renderer's (with the error page off nothing draws), and a failure whose
+// kind cannot be read. GPU, utility and sandbox-helper processes and a
+// frame's renderer the runtime recovers by itself.
 HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     const bool known = SUCCEEDED(args->get_ProcessFailedKind(&kind));
-    // Before the show the page may now never ask for it.
-    if (!state.revealed)
-        return fail("the web view's process ended before the page was shown"), S_OK;
-    // After it, without its browser or its page's renderer the window no
-    // longer answers (the error page is off). Others the runtime recovers.
     if (!known || kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
         kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
-        fail("the web view's process ended");
+        fail(state.revealed ? "the web view's process ended"
+                            : "the web view's process ended before the page was shown");
+    else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE &&
+             !state.revealed && ++state.unresponsive_reports >= unresponsive_limit)
+        fail("the page stopped answering before it was shown");
     return S_OK;
 }
 
@@ -281,6 +317,8 @@ void navigate() {
                        IID_ICoreWebView2WebMessageReceivedEventHandler, receive_message)) &&
         registered(add(&ICoreWebView2::add_ProcessFailed,
                        IID_ICoreWebView2ProcessFailedEventHandler, on_process_failed)) &&
+        registered(add(&ICoreWebView2::add_WindowCloseRequested,
+                       IID_ICoreWebView2WindowCloseRequestedEventHandler, close_requested)) &&
         registered(state.controller->add_MoveFocusRequested(
             handler<ICoreWebView2MoveFocusRequestedEventHandler>(
                 IID_ICoreWebView2MoveFocusRequestedEventHandler, keep_focus_inside)
@@ -292,10 +330,26 @@ void navigate() {
         fail(describe("the page could not be loaded", result));
 }
 
+void create_environment_again();
+
 HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
     set_background_variable(false);
-    if (FAILED(result) || !controller)
+    // The window was destroyed while the controller was being made (Windows
+    // or Restart Manager closed it; the runtime answers inside DestroyWindow):
+    // the run ends as a close does.
+    if (result == E_ABORT)
+        return S_OK;
+    if (FAILED(result) || !controller) {
+        // As the runtime advises, once more from a new environment: an update
+        // between the two steps removes the version the first one used.
+        // ERROR_INVALID_STATE (another run's options) would only fail again.
+        if (!state.retried && !state.closing && result != HRESULT_FROM_WIN32(ERROR_INVALID_STATE)) {
+            state.retried = true;
+            dispatch(create_environment_again);
+            return S_OK;
+        }
         return fail(describe("the web view could not be created", result)), S_OK;
+    }
     controller->AddRef();
     *state.controller.put() = controller;
     if (FAILED(controller->get_CoreWebView2(state.view.put())))
@@ -303,6 +357,10 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
     if (Com<ICoreWebView2Controller2> more;
         state.controller.query(IID_ICoreWebView2Controller2, more))
         more->put_DefaultBackgroundColor(background);
+    // A file dropped on the page would be opened in it.
+    if (Com<ICoreWebView2Controller4> drops;
+        state.controller.query(IID_ICoreWebView2Controller4, drops))
+        drops->put_AllowExternalDrop(FALSE);
     RECT client{};
     GetClientRect(state.window, &client);
     controller->put_Bounds(client);
@@ -328,48 +386,97 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
     return S_OK;
 }
 
-HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
-    if (FAILED(result) || !environment)
-        return set_background_variable(false),
-               fail(describe("the web view's environment could not be created", result)), S_OK;
-    environment->AddRef();
-    *state.environment.put() = environment;
-    // The loader's folder holds the web view's data: it can go once the
-    // browser process has exited. Without the event, the next run's sweep
-    // removes it.
-    if (Com<ICoreWebView2Environment5> exits;
-        state.environment.query(IID_ICoreWebView2Environment5, exits)) {
-        EventRegistrationToken token{};
-        state.watching_exit = SUCCEEDED(exits->add_BrowserProcessExited(
-            handler<ICoreWebView2BrowserProcessExitedEventHandler>(
-                IID_ICoreWebView2BrowserProcessExitedEventHandler,
-                [](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) {
-                    state.browser_exited = true;
-                    return S_OK;
-                })
-                .get(),
-            &token));
+// No runtime can be found, or the one the version check found has been
+// uninstalled since (removed or updated while the setup starts): explained
+// to the user as a missing runtime. The dialog waits for the user, so this is
+// called only outside the web view's handlers.
+std::string environment_failure(HRESULT result) {
+    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+        result == HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED)) {
+        show_missing_runtime_dialog();
+        return describe(runtime_missing, result);
     }
+    return describe("the web view's environment could not be created", result);
+}
+
+// The loader's folder holds the web view's data: it can go once the browser
+// process has exited. Without the event, the next run's sweep removes it.
+void watch_browser_exit() {
+    Com<ICoreWebView2Environment5> exits;
+    if (!state.environment.query(IID_ICoreWebView2Environment5, exits))
+        return;
+    EventRegistrationToken token{};
+    state.watching_exit = SUCCEEDED(exits->add_BrowserProcessExited(
+        handler<ICoreWebView2BrowserProcessExitedEventHandler>(
+            IID_ICoreWebView2BrowserProcessExitedEventHandler,
+            [environment = state.environments](ICoreWebView2Environment*,
+                                               ICoreWebView2BrowserProcessExitedEventArgs*) {
+                // An environment given up for a new one says nothing of the
+                // browser in use.
+                if (environment == state.environments)
+                    state.browser_exited = true;
+                return S_OK;
+            })
+            .get(),
+        &token));
+}
+
+HRESULT create_controller() {
     auto created = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, on_controller);
     // Newer runtimes take the background colour before the controller exists.
     Com<ICoreWebView2Environment10> with_options;
     Com<ICoreWebView2ControllerOptions> options;
     Com<ICoreWebView2ControllerOptions3> early;
-    HRESULT started;
     if (state.environment.query(IID_ICoreWebView2Environment10, with_options) &&
         SUCCEEDED(with_options->CreateCoreWebView2ControllerOptions(options.put())) &&
         options.query(IID_ICoreWebView2ControllerOptions3, early) &&
         SUCCEEDED(early->put_DefaultBackgroundColor(background)))
-        started = with_options->CreateCoreWebView2ControllerWithOptions(state.window, options.get(),
-                                                                        created.get());
-    else
-        started = environment->CreateCoreWebView2Controller(state.window, created.get());
-    if (FAILED(started)) {
+        return with_options->CreateCoreWebView2ControllerWithOptions(state.window, options.get(),
+                                                                     created.get());
+    return state.environment->CreateCoreWebView2Controller(state.window, created.get());
+}
+
+HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+    if (FAILED(result) || !environment) {
+        set_background_variable(false);
+        dispatch([result] { fail(environment_failure(result)); });
+        return S_OK;
+    }
+    environment->AddRef();
+    *state.environment.put() = environment;
+    ++state.environments;
+    watch_browser_exit();
+    if (const HRESULT started = create_controller(); FAILED(started)) {
         set_background_variable(false);
         fail(describe("the web view could not be created", started));
     }
     return S_OK;
+}
+
+// The web view's first step; the answer comes to on_environment. For runtimes
+// without controller options the colour behind the page goes in through the
+// environment from the web view's first frame, until the controller is there
+// (or could not be made).
+HRESULT create_environment() {
+    set_background_variable(true);
+    const std::wstring data = (state.loader.folder / L"data").native();
+    const HRESULT started = state.loader.create_environment(
+        nullptr, data.c_str(), nullptr,
+        handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, on_environment)
+            .get());
+    if (FAILED(started))
+        set_background_variable(false);
+    return started;
+}
+
+void create_environment_again() {
+    if (state.closing || !state.window)
+        return;
+    state.environment.reset();
+    if (const HRESULT started = create_environment(); FAILED(started))
+        fail(environment_failure(started));
 }
 
 void focus();
@@ -381,12 +488,16 @@ void reveal() {
     ShowWindow(state.window, SW_SHOW);
     UpdateWindow(state.window);
     // A web view made and navigated in a hidden window can stay blank or
-    // deaf to input after the show: tell it again where it is.
+    // deaf to input after the show: tell it again where it is, and toggle
+    // its visibility once (the page has drawn and the window is up, so it is
+    // never hidden while the page loads).
     if (state.controller) {
         RECT client{};
         GetClientRect(state.window, &client);
         state.controller->put_Bounds(client);
         state.controller->NotifyParentWindowPositionChanged();
+        state.controller->put_IsVisible(FALSE);
+        state.controller->put_IsVisible(TRUE);
     }
     if (state.focus_asked)
         focus();
@@ -417,23 +528,76 @@ void run_script(const std::string& script) {
                                       .get());
 }
 
+// --- What the window tells the web view -------------------------------------
+
+void fit_view(const RECT& client) {
+    if (state.controller)
+        state.controller->put_Bounds(client);
+}
+
+void tell_view_moved() {
+    // Screen readers and the runtime's own pop-ups place themselves by it.
+    if (state.controller)
+        state.controller->NotifyParentWindowPositionChanged();
+}
+
+// Hidden while minimised, as the runtime advises: it stops drawing.
+void hide_view_while_minimised(bool minimised) {
+    if (minimised == state.minimised || !state.revealed)
+        return;
+    state.minimised = minimised;
+    if (!state.controller)
+        return;
+    state.controller->put_IsVisible(!minimised);
+    // A restore's WM_SETFOCUS can come before SIZE_RESTORED, while the view
+    // could not take the keyboard: it goes in now.
+    if (!minimised && (state.focus_owed || GetFocus() == state.window)) {
+        state.focus_owed = false;
+        state.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    }
+}
+
+void focus_view() {
+    if (!state.controller)
+        return;
+    if (state.minimised) {
+        state.focus_owed = true; // given on the restore
+        return;
+    }
+    state.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+// The browser instance goes with its window, not at some later time.
+void close_view() {
+    if (state.controller)
+        state.controller->Close();
+    state.view.reset();
+    state.controller.reset();
+    state.window = nullptr;
+}
+
+// The version check: S_OK when a runtime is there for this user.
+HRESULT find_runtime(const Loader& loader) {
+    LPWSTR version = nullptr;
+    HRESULT found = loader.available_version(nullptr, &version);
+    if (SUCCEEDED(found) && !version)
+        found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    CoTaskMemFree(version);
+    return found;
+}
+
 std::expected<void, std::string> start(std::vector<Command>& commands) {
     become_dpi_aware();
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
         return std::unexpected(std::string("COM could not be started for the window"));
+    remove_steering_variables();
     auto loader = load_loader();
     if (!loader)
         return std::unexpected(loader.error());
-
-    LPWSTR version = nullptr;
-    const HRESULT found = loader->available_version(nullptr, &version);
-    const bool available = SUCCEEDED(found) && version;
-    CoTaskMemFree(version);
-    if (!available) {
+    if (const HRESULT found = find_runtime(*loader); FAILED(found)) {
         discard_loader(*loader);
         show_missing_runtime_dialog();
-        return std::unexpected(
-            describe("the WebView2 runtime is not available for this user", found));
+        return std::unexpected(describe(runtime_missing, found));
     }
 
     state.loader = *loader;
@@ -441,35 +605,11 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
         discard_loader(*loader);
         return std::unexpected(std::string("the window's message queue could not be made"));
     }
-    state.events.resized = [](const RECT& client) {
-        if (state.controller)
-            state.controller->put_Bounds(client);
-    };
-    state.events.moved = [] {
-        // Screen readers and the runtime's own pop-ups place themselves by it.
-        if (state.controller)
-            state.controller->NotifyParentWindowPositionChanged();
-    };
-    state.events.minimised = [](bool minimised) {
-        // Hidden while minimised, as the runtime advises: it stops drawing.
-        if (minimised == state.minimised || !state.revealed)
-            return;
-        state.minimised = minimised;
-        if (state.controller)
-            state.controller->put_IsVisible(!minimised);
-    };
-    state.events.focused = [] {
-        if (state.controller)
-            state.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-    };
-    state.events.destroyed = [] {
-        // The browser instance goes with its window, not at some later time.
-        if (state.controller)
-            state.controller->Close();
-        state.view.reset();
-        state.controller.reset();
-        state.window = nullptr;
-    };
+    state.events = {.resized = fit_view,
+                    .moved = tell_view_moved,
+                    .minimised = hide_view_while_minimised,
+                    .focused = focus_view,
+                    .destroyed = close_view};
     state.window = create_main_window(&state.events);
     if (!state.window) {
         discard_loader(*loader);
@@ -477,22 +617,12 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     }
     attach_taskbar(state.window);
 
-    // For runtimes without controller options: the colour behind the page
-    // from the web view's first frame. Taken away again once the controller
-    // is there (or could not be made).
-    set_background_variable(true);
-    const std::wstring data = (loader->folder / L"data").native();
-    const HRESULT started = loader->create_environment(
-        nullptr, data.c_str(), nullptr,
-        handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, on_environment)
-            .get());
-    if (FAILED(started)) {
-        set_background_variable(false);
+    if (const HRESULT started = create_environment(); FAILED(started)) {
+        // The dialog, if any, while the window and its queue are still there.
+        const std::string why = environment_failure(started);
         DestroyWindow(state.window);
         discard_loader(*loader);
-        return std::unexpected(
-            describe("the web view's environment could not be created", started));
+        return std::unexpected(why);
     }
 
     core::attach({

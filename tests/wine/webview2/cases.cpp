@@ -2,6 +2,7 @@
 // shell::run, core and page bridge (with the real engine behind it), one case
 // per process, as the program runs the window once per process.
 //   webview_double CASE     prints what it checked; exit 0 when all held
+//   webview_double --list   prints the names of the cases, one a line
 #include "main/bridge.h"
 #include "runtime_double.h"
 #include "shell/shell.h"
@@ -25,6 +26,17 @@ int failures = 0;
 void check(bool ok, const std::string& what) {
     std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
     failures += !ok;
+}
+
+// What an answer was, for a check's line: its status and reason, or none.
+std::string answered(const runtime_double::Served* s) {
+    return s ? " (got " + std::to_string(s->status) + " " + s->reason + ")" : " (no answer)";
+}
+
+// A count held against the one wanted; the line says what was counted.
+void check_count(long got, long wanted, const std::string& what) {
+    check(got == wanted,
+          what + " (" + std::to_string(got) + ", wanted " + std::to_string(wanted) + ")");
 }
 
 Step message(std::string text, std::string source = {}) {
@@ -100,38 +112,38 @@ Case start_up(bool new_runtime) {
                   op(2, "focus"),
                   wait_settled(2),
                   op(3, "close")};
-    return {setup, [new_runtime](const auto& ran, const Record& r) {
-                check(ran.has_value(), "run returns success after the page's close");
-                check(r.shown, "the page's show made the window visible");
-                check(count(r.calls, new_runtime ? "options.put_DefaultBackgroundColor FF080C13"
-                                                 : "controller.put_DefaultBackgroundColor "
-                                                   "FF080C13") == 1,
-                      "the web view is given the page's colour");
-                bool all_off = true;
-                for (const auto& setting : settings_off)
-                    all_off = all_off && count(r.calls, setting) == 1;
-                check(all_off, "the browser's own features are turned off");
-                check(in_order(r.calls, {"(the window is shown)", "controller.MoveFocus"}),
-                      "the focus goes into the page once it is shown");
-                check(count(r.calls, "controller.Close") == 1, "the controller is closed once");
-                check(count(r.calls, "(a method the double does not implement") == 0,
-                      "no call to a method the double leaves out");
-                check(index_of(r.scripts, "settle(1,true,null)") >= 0 &&
-                          index_of(r.scripts, "settle(3,true,null)") >= 0,
-                      "show and close are answered");
-                // An older runtime does not say when its browser has exited.
-                if (new_runtime)
-                    check(in_order(r.calls, {"controller.Close", "(browser process exited)",
-                                             "(loader folder removed)"}) &&
-                              r.discarded == 1,
-                          "the loader's folder is removed once the browser process has exited");
-                else
-                    check(r.discarded == 0, "the loader's folder is left for the next run's sweep");
-                std::printf("     calls into the runtime before navigation: %d\n",
-                            r.calls_before_navigate);
-                std::printf("     shell::run to the page's show: %.1f ms\n",
-                            std::chrono::duration<double, std::milli>(r.to_show).count());
-            }};
+    return {
+        setup, [new_runtime](const auto& ran, const Record& r) {
+            check(ran.has_value(), "run returns success after the page's close");
+            check(r.shown, "the page's show made the window visible");
+            check_count(count(r.calls, new_runtime ? "options.put_DefaultBackgroundColor FF080C13"
+                                                   : "controller.put_DefaultBackgroundColor "
+                                                     "FF080C13"),
+                        1, "the web view is given the page's colour");
+            for (const auto& setting : settings_off)
+                check_count(count(r.calls, setting), 1, "the browser's own feature: " + setting);
+            check(in_order(r.calls, {"(the window is shown)", "controller.MoveFocus"}),
+                  "the focus goes into the page once it is shown");
+            check_count(count(r.calls, "controller.Close"), 1, "the controller is closed once");
+            check_count(count(r.calls, "(a method the double does not implement"), 0,
+                        "calls to a method the double leaves out");
+            check(index_of(r.scripts, "settle(1,true,null)") >= 0 &&
+                      index_of(r.scripts, "settle(3,true,null)") >= 0,
+                  "show and close are answered");
+            // An older runtime does not say when its browser has exited.
+            if (new_runtime) {
+                check(in_order(r.calls, {"controller.Close", "(browser process exited)",
+                                         "(loader folder removed)"}),
+                      "the loader's folder is removed once the browser process has exited");
+                check_count(r.discarded, 1, "the loader's folder is removed once");
+            } else
+                check_count(r.discarded, 0,
+                            "the loader's folder is left for the next run's sweep: removals");
+            std::printf("     calls into the runtime before navigation: %d\n",
+                        r.calls_before_navigate);
+            std::printf("     shell::run to the page's show: %.1f ms\n",
+                        std::chrono::duration<double, std::milli>(r.to_show).count());
+        }};
 }
 
 // A page that asks for the show before it has finished loading is shown
@@ -182,7 +194,8 @@ Case browser_lingers() {
     setup.page = {op(1, "show"), op(2, "close")};
     return {setup, [](const auto& ran, const Record& r) {
                 check(ran.has_value(), "run returns success");
-                check(r.discarded == 0, "the folder in use is left for the next run's sweep");
+                check_count(r.discarded, 0,
+                            "the folder in use is left for the next run's sweep: removals");
             }};
 }
 
@@ -206,7 +219,7 @@ Case serving() {
             std::map<std::string, const runtime_double::Served*> by;
             for (const auto& s : r.served)
                 by.emplace(s.address, &s);
-            check(r.served.size() == 10, "every caught request is answered (10 of 10)");
+            check_count(long(r.served.size()), 10, "every caught request is answered");
             const std::regex nonce_in_body("<style nonce=\"([A-Za-z0-9+/=]{24,})\">");
             std::vector<std::string> nonces;
             int pages = 0;
@@ -216,7 +229,7 @@ Case serving() {
                 ++pages;
                 std::smatch found;
                 const bool has = std::regex_search(s.body, found, nonce_in_body);
-                check(s.status == 200 && s.reason == "OK", "index.html: 200 OK");
+                check(s.status == 200 && s.reason == "OK", "index.html: 200 OK" + answered(&s));
                 check(s.headers.find("Content-Type: text/html; charset=utf-8") != std::string::npos,
                       "index.html: its media type");
                 check(has && s.headers.find("style-src 'self' 'unsafe-inline' 'nonce-" +
@@ -228,8 +241,10 @@ Case serving() {
                 if (has)
                     nonces.push_back(found[1]);
             }
-            check(pages == 2 && nonces.size() == 2 && nonces[0] != nonces[1],
-                  "two loads of the page, two different nonces");
+            check_count(pages, 2, "loads of the page");
+            check(nonces.size() == 2 && nonces[0] != nonces[1],
+                  "two loads of the page, two different nonces (" + std::to_string(nonces.size()) +
+                      " nonces found)");
             const std::vector<std::pair<std::string, std::string>> assets = {
                 {"/app.jpg", "image/jpeg"},
                 {"/jakarta.woff2", "font/woff2"},
@@ -239,13 +254,13 @@ Case serving() {
                 check(s && s->status == 200 && !s->body.empty() &&
                           s->headers.starts_with("Content-Type: " + type) &&
                           s->headers.find("Content-Security-Policy") == std::string::npos,
-                      path + ": 200, " + type + ", no policy");
+                      path + ": 200, " + type + ", no policy" + answered(s));
             }
             for (const char* path : {"/nothing.html", "/%2e%2e/index.html", "/a/../index.html",
                                      "/a\\index.html", "/./index.html"}) {
                 const auto* s = by.count(own + path) ? by[own + path] : nullptr;
                 check(s && s->status == 404 && s->reason == "Not Found",
-                      std::string(path) + ": 404");
+                      std::string(path) + ": 404" + answered(s));
             }
             check(r.passed == std::vector<std::string>{"https://elsewhere.example/index.html",
                                                        "https://fendrake.example.evil.example/"
@@ -323,12 +338,13 @@ Case windows() {
                                                            "mailto:help@example.com"},
                       "of the new-window requests, only web and mail addresses a person asked "
                       "for reach the opener");
-                check(count(r.calls, "new window args.put_Handled yes") == 5,
-                      "every new-window request is handled: no window opens");
-                check(in_order(r.calls,
-                               {"(navigation cancelled) https://elsewhere.example/",
-                                "(navigation allowed) https://fendrake.example/index.html#again"}),
-                      "navigation off the origin is cancelled, on it allowed");
+                check_count(count(r.calls, "new window args.put_Handled yes"), 5,
+                            "every new-window request is handled: no window opens");
+                check(
+                    in_order(r.calls,
+                             {"(navigation cancelled) https://elsewhere.example/",
+                              "(navigation cancelled) https://fendrake.example/index.html#again"}),
+                    "once the page has loaded, every navigation is cancelled, on the origin too");
             }};
 }
 
@@ -345,15 +361,174 @@ Case failing(Failure failure, const char* says, std::vector<Step> page = {op(1, 
                 check(!ran.has_value() && ran.error().find(says) != std::string::npos,
                       std::string("run returns the error: ") + (ran ? "(none)" : ran.error()));
                 check(!r.shown, "nothing was shown");
-                check(count(r.calls, "controller.Close") <= 1,
-                      "the controller is closed at most once");
+                check_count(long(r.dialogs.size()), 0, "dialogs shown");
+                const int closes = count(r.calls, "controller.Close");
+                check(closes <= 1, "the controller is closed at most once (" +
+                                       std::to_string(closes) + " times)");
                 if (no_navigation)
-                    check(count(r.calls, "view.Navigate") == 0, "nothing was loaded");
+                    check_count(count(r.calls, "view.Navigate"), 0,
+                                "nothing was loaded: navigations");
             }};
 }
 
 Case fails_before_show(const char* kind) {
     return failing(Failure::none, "ended", {{Step::process_fails, kind}, op(1, "show")});
+}
+
+// The renderer is reported unresponsive again and again before the page has
+// drawn: a page that never shows would otherwise leave a hidden process.
+Case unresponsive_before_show() {
+    const Step hung{Step::process_fails, "unresponsive"};
+    return failing(Failure::none, "stopped answering", {hung, hung, hung, op(1, "show")});
+}
+
+// What the runtime recovers by itself (GPU, utility and sandbox-helper
+// processes, a frame's renderer, a renderer unresponsive for a moment) before
+// the show: the page comes up.
+Case recovered_before_show() {
+    Setup setup;
+    for (const char* kind : {"gpu", "utility", "sandbox", "frame", "unresponsive"})
+        setup.page.push_back({Step::process_fails, kind});
+    setup.page.insert(setup.page.end(), {op(1, "show"), wait_settled(1), op(2, "close")});
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(),
+                      std::string("run returns success: ") + (ran ? "(none)" : ran.error()));
+                check(r.shown, "the page came up");
+            }};
+}
+
+// Environment creation answers that no runtime can be found, or that it has
+// been uninstalled, from the call itself or through its completion handler
+// (removed or updated while the setup starts): the missing-runtime dialog,
+// then the start fails.
+Case missing_runtime(HRESULT answer, bool at_once) {
+    Setup setup;
+    setup.failure = Failure::environment;
+    setup.environment_answer = answer;
+    setup.environment_answers_at_once = at_once;
+    setup.page = {op(1, "show")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(!ran.has_value() && ran.error().find("not available") != std::string::npos,
+                      std::string("run returns the error: ") + (ran ? "(none)" : ran.error()));
+                check(!r.shown, "nothing else was shown");
+                check_count(long(r.dialogs.size()), 1, "dialogs shown");
+                check(!r.dialogs.empty() &&
+                          r.dialogs[0].starts_with("Error: Could not find the WebView2 Runtime."),
+                      "the missing-runtime dialog: " +
+                          (r.dialogs.empty() ? std::string("(none)") : r.dialogs[0]));
+            }};
+}
+
+// A controller that could not be made is made once more, from a new
+// environment (a runtime update removed the first one's version).
+Case controller_retried() {
+    Setup setup;
+    setup.failure = Failure::controller_once;
+    setup.page = {op(1, "show"), wait_settled(1), op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(),
+                      std::string("run returns success: ") + (ran ? "(none)" : ran.error()));
+                check(r.shown, "the page came up");
+                check_count(count(r.calls, "loader.CreateCoreWebView2EnvironmentWithOptions"), 2,
+                            "environments created");
+            }};
+}
+
+// Every creation fails: tried twice, each from its own environment, then
+// the error. ERROR_INVALID_STATE is not tried again.
+Case controller_fails(Failure failure, int tries) {
+    Case c = failing(failure, "could not be created");
+    auto verify = c.verify;
+    c.verify = [verify, tries](const auto& ran, const Record& r) {
+        verify(ran, r);
+        check_count(count(r.calls, "loader.CreateCoreWebView2EnvironmentWithOptions"), tries,
+                    "environments created");
+        check_count(count(r.calls, "environment.CreateCoreWebView2ControllerWithOptions"), tries,
+                    "controllers asked for");
+    };
+    return c;
+}
+
+// Windows or Restart Manager closes the window while the controller is being
+// made: the runtime answers E_ABORT inside DestroyWindow, and the program ends
+// as closing does.
+Case closed_while_starting() {
+    Setup setup;
+    setup.close_while_starting = true;
+    setup.page = {op(1, "show")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), std::string("run returns success, as a close: ") +
+                                           (ran ? "(none)" : ran.error()));
+                check(!r.shown, "nothing was shown");
+                check(in_order(r.calls, {"(controller creation aborted"}),
+                      "the creation was aborted by the window's end");
+            }};
+}
+
+// The session ends (or Restart Manager closes the program for a runtime
+// update): the window agrees, and the web view is closed before
+// WM_ENDSESSION returns; the page's later close is never needed.
+Case session_ends() {
+    Setup setup;
+    setup.page = {op(1, "show"), wait_settled(1), {Step::end_session}, op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(),
+                      std::string("run returns success: ") + (ran ? "(none)" : ran.error()));
+                check(in_order(r.calls, {"(WM_QUERYENDSESSION answered) yes"}),
+                      "the window lets the session end");
+                check(in_order(r.calls, {"controller.Close", "(WM_ENDSESSION returned)"}),
+                      "the web view is closed before WM_ENDSESSION returns");
+            }};
+}
+
+// Restored from the taskbar with WM_SETFOCUS before SIZE_RESTORED: the
+// keyboard still goes to the page (the double's step checks it).
+Case focus_after_restore() {
+    Setup setup;
+    setup.page = {
+        op(1, "show"), op(2, "focus"), wait_settled(2), {Step::focus_first}, op(3, "close")};
+    return {setup,
+            [](const auto& ran, const Record&) { check(ran.has_value(), "run returns success"); }};
+}
+
+// On a runtime without Settings3 to Settings6 the browser's keys stay on:
+// F5 must still not reload the page. A dropped file opens nothing, and the
+// page's window.close() closes the window (its later close is never read).
+Case page_stays(bool old_settings) {
+    Setup setup;
+    setup.settings3 = !old_settings;
+    setup.page = {op(1, "show"),     wait_settled(1),      {Step::reload},
+                  {Step::drop_file}, {Step::window_close}, op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success");
+                const int reloads = count(r.calls, "(navigation allowed) " + own);
+                check(reloads == 1, "the page loaded once and never again (" +
+                                        std::to_string(reloads) + " loads)");
+                check_count(count(r.calls, "(navigation allowed) file:") +
+                                count(r.calls, "(navigation cancelled) file:"),
+                            0, "navigations started by a dropped file");
+                check(index_of(r.scripts, "settle(2,") < 0,
+                      "window.close() closed the window: the page's later close was not read");
+            }};
+}
+
+// Variables a developer's settings or another program leave in the
+// environment never reach the runtime.
+Case steering_variables() {
+    Setup setup;
+    setup.inherited = {{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "C:\\users\\Public\\browser"},
+                       {"WEBVIEW2_USER_DATA_FOLDER", "C:\\users\\Public\\data"},
+                       {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222"},
+                       {"WEBVIEW2_RELEASE_CHANNELS", "0,1,2,3"},
+                       {"WEBVIEW2_CHANNEL_SEARCH_KIND", "1"},
+                       {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1"},
+                       {"WEBVIEW2_WAIT_FOR_SCRIPT_DEBUGGER", "1"},
+                       {"WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER", "pipe"}};
+    setup.page = {op(1, "show"), op(2, "close")};
+    return {setup, [](const auto& ran, const Record& r) {
+                check(ran.has_value(), "run returns success");
+                check(r.shown, "the page came up");
+            }};
 }
 
 Case refused(const char* call) {
@@ -362,9 +537,11 @@ Case refused(const char* call) {
 
 // A web view that dies after the show ends the program as a close does, with
 // its error; one whose runtime recovers by itself keeps the window.
-Case fails_after_show(const char* kind, bool ends) {
+Case fails_after_show(std::vector<const char*> kinds, bool ends) {
     Setup setup;
-    setup.page = {op(1, "show"), wait_settled(1), {Step::process_fails, kind}};
+    setup.page = {op(1, "show"), wait_settled(1)};
+    for (const char* kind : kinds)
+        setup.page.push_back({Step::process_fails, kind});
     if (!ends)
         setup.page.push_back(op(2, "close"));
     return {setup, [ends](const auto& ran, const Record& r) {
@@ -372,7 +549,7 @@ Case fails_after_show(const char* kind, bool ends) {
                 check(ends ? !ran.has_value() : ran.has_value(),
                       std::string(ends ? "run returns the error: " : "run returns success: ") +
                           (ran ? "(none)" : ran.error()));
-                check(count(r.calls, "controller.Close") == 1, "the controller is closed once");
+                check_count(count(r.calls, "controller.Close"), 1, "the controller is closed once");
             }};
 }
 
@@ -383,10 +560,12 @@ Case response_fails() {
     setup.page = {{Step::request, own + "/app.jpg"}, op(1, "close")};
     return {setup, [](const auto& ran, const Record& r) {
                 check(ran.has_value(), "run returns success");
-                bool all_500 = r.served.size() == 2;
+                check_count(long(r.served.size()), 2, "the page and the picture are answered");
                 for (const auto& s : r.served)
-                    all_500 = all_500 && s.status == 500 && s.body.empty();
-                check(all_500, "the page and the picture are each answered with an empty 500");
+                    check(s.status == 500 && s.body.empty(),
+                          s.address + " is answered with an empty 500 (" +
+                              std::to_string(s.status) + ", " + std::to_string(s.body.size()) +
+                              " bytes)");
             }};
 }
 
@@ -400,18 +579,45 @@ std::map<std::string, std::function<Case()>> cases() {
         {"response_fails", response_fails},
         {"environment_fails",
          [] { return failing(Failure::environment, "environment could not be created"); }},
-        {"controller_fails", [] { return failing(Failure::controller, "could not be created"); }},
+        {"missing_runtime_not_found",
+         [] { return missing_runtime(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), true); }},
+        {"missing_runtime_not_found_later",
+         [] { return missing_runtime(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), false); }},
+        {"missing_runtime_uninstalled",
+         [] { return missing_runtime(HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), true); }},
+        {"missing_runtime_uninstalled_later",
+         [] { return missing_runtime(HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), false); }},
+        {"controller_fails", [] { return controller_fails(Failure::controller, 2); }},
+        {"controller_invalid_state",
+         [] { return controller_fails(Failure::controller_invalid_state, 1); }},
+        {"controller_retried", controller_retried},
+        {"first_navigation_cancelled",
+         [] { return failing(Failure::navigation_cancelled, "could not be loaded"); }},
+        {"closed_while_starting", closed_while_starting},
+        {"session_ends", session_ends},
+        {"focus_after_restore", focus_after_restore},
+        {"page_stays", [] { return page_stays(false); }},
+        {"page_stays_older_settings", [] { return page_stays(true); }},
+        {"steering_variables", steering_variables},
         {"script_fails", [] { return failing(Failure::script, "script could not be added"); }},
         {"navigation_fails", [] { return failing(Failure::navigation, "could not be loaded"); }},
         {"browser_exits", [] { return fails_before_show("browser"); }},
         {"render_exits", [] { return fails_before_show("render"); }},
-        {"gpu_exits", [] { return fails_before_show("gpu"); }},
+        {"unreadable_failure", [] { return fails_before_show("unreadable"); }},
+        {"unresponsive_before_show", unresponsive_before_show},
+        {"gpu_exits", recovered_before_show},
         {"refused_filter", [] { return refused("view.AddWebResourceRequestedFilter"); }},
         {"refused_messages", [] { return refused("view.add_WebMessageReceived"); }},
         {"refused_focus", [] { return refused("controller.add_MoveFocusRequested"); }},
-        {"browser_exits_after_show", [] { return fails_after_show("browser", true); }},
-        {"render_exits_after_show", [] { return fails_after_show("render", true); }},
-        {"gpu_exits_after_show", [] { return fails_after_show("gpu", false); }},
+        {"browser_exits_after_show", [] { return fails_after_show({"browser"}, true); }},
+        {"render_exits_after_show", [] { return fails_after_show({"render"}, true); }},
+        {"unreadable_failure_after_show", [] { return fails_after_show({"unreadable"}, true); }},
+        {"gpu_exits_after_show",
+         [] {
+             return fails_after_show({"gpu", "utility", "sandbox", "frame", "unresponsive",
+                                      "unresponsive", "unresponsive", "unresponsive"},
+                                     false);
+         }},
         {"reveal_after_load", reveal_after_load},
         {"window_moves", window_moves},
         {"browser_lingers", browser_lingers},
@@ -422,9 +628,15 @@ std::map<std::string, std::function<Case()>> cases() {
 
 int main(int argc, char** argv) {
     const auto all = cases();
+    // The one list of cases: the runner takes it from here.
+    if (argc == 2 && std::string(argv[1]) == "--list") {
+        for (const auto& [name, make] : all)
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
     const auto found = argc == 2 ? all.find(argv[1]) : all.end();
     if (found == all.end()) {
-        std::fprintf(stderr, "usage: webview_double CASE; cases:");
+        std::fprintf(stderr, "usage: webview_double --list | CASE; cases:");
         for (const auto& [name, make] : all)
             std::fprintf(stderr, " %s", name.c_str());
         std::fprintf(stderr, "\n");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each case of the runtime double's program in its own process, in one
 # private Wine prefix on a private Xvfb display; fails when any case fails.
-#   run_cases.sh WINE WEBVIEW_DOUBLE_EXE FOLDER CASE...
+# The cases are the ones the program lists (`--list`), or those named.
+#   run_cases.sh WINE WEBVIEW_DOUBLE_EXE FOLDER [CASE...]
 set -uo pipefail
 WINE=$1 PROGRAM=$2 FOLDER=$3
 shift 3
@@ -13,8 +14,19 @@ start_session "$FOLDER"
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winebrowser.exe=d"
 cp "$PROGRAM" "$FOLDER/webview_double.exe"
 
+cases=("$@")
+if [ ${#cases[@]} -eq 0 ]; then
+  listed=$("$WINE" "$FOLDER/webview_double.exe" --list </dev/null | tr -d '\r')
+  status=$?
+  mapfile -t cases <<<"$listed"
+  if [ "$status" -ne 0 ] || [ -z "$listed" ]; then
+    echo "FAILED: the program did not list its cases (status $status, listed: '$listed')"
+    exit 1
+  fi
+fi
+
 failed=()
-for case in "$@"; do
+for case in "${cases[@]}"; do
   echo "== $case"
   "$WINE" "$FOLDER/webview_double.exe" "$case" >"$FOLDER/$case.log" 2>&1 </dev/null
   status=$?
@@ -22,7 +34,7 @@ for case in "$@"; do
   [ "$status" -eq 0 ] || failed+=("$case (status $status)")
 done
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "FAILED: ${failed[*]}"
+  echo "FAILED: ${failed[*]} (of ${#cases[@]} cases)"
   exit 1
 fi
-echo "all ${#@} cases passed"
+echo "all ${#cases[@]} cases passed"

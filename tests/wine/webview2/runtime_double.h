@@ -10,9 +10,12 @@
 // apartment, a navigation before the shell's script, the request filter and
 // its handler are in place. Broken rules that can wait are listed as problems:
 // a parent window moved without NotifyParentWindowPositionChanged, a first
-// show without the controller re-asserted, the controller hidden while the
-// page loads. A watchdog ends the case when run has not returned in time,
-// hidden or not. No WebView2 types here: the cases see plain text.
+// show without the controller re-asserted and its visibility toggled once,
+// the controller hidden while the page loads, a steering WEBVIEW2_* variable
+// set when the runtime reads it, the web view still open when WM_ENDSESSION
+// returns. The task dialog the program shows is recorded, not shown. A
+// watchdog ends the case when run has not returned in time, hidden or not.
+// No WebView2 types here: the cases see plain text.
 #pragma once
 
 #include <windows.h>
@@ -34,7 +37,8 @@ struct Step {
         new_window,       // the page asks for a new window at `text`; `source` "script"
                           // when no person asked for it (IsUserInitiated false)
         process_fails,    // ProcessFailed of the kind `text`: "browser", "render",
-                          // "unresponsive", "frame" or "gpu"
+                          // "unresponsive", "frame", "gpu", "utility", "sandbox", or
+                          // "unreadable" (get_ProcessFailedKind fails)
         completes,        // NavigationCompleted of the first navigation, successful
                           // (without this step it comes before the first step)
         wait_for,         // until a script run in the page contains `text`
@@ -43,6 +47,12 @@ struct Step {
         snap,             // the system resizes the window (Snap)
         minimise_restore, // minimised, then restored
         tab_out,          // Tab ("next") or Shift+Tab ("previous") past the page's end
+        focus_first,      // minimised, focused while minimised, then restored without
+                          // activation: WM_SETFOCUS comes before SIZE_RESTORED
+        reload,           // F5: a reload, unless the browser's accelerator keys are off
+        drop_file,        // a file dropped on the page: opened, unless external drops are off
+        window_close,     // the page's script runs window.close()
+        end_session,      // WM_QUERYENDSESSION, then WM_ENDSESSION (Restart Manager)
     } kind;
     std::string text;
     std::string source;
@@ -52,20 +62,31 @@ struct Step {
 
 enum class Failure {
     none,
-    environment,
-    controller,
+    environment,              // environment creation answers `Setup::environment_answer`
+    controller,               // every controller creation fails (E_FAIL)
+    controller_once,          // the first fails (a runtime update removed its version)
+    controller_invalid_state, // HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
     script,
-    navigation,         // the first navigation completes without success
-    response_with_body, // CreateWebResourceResponse fails when given a body
-    registration,       // the registration named in Setup::refused answers a failure
+    navigation,           // the first navigation completes without success
+    navigation_cancelled, // ... cancelled: superseded before it completed
+    response_with_body,   // CreateWebResourceResponse fails when given a body
+    registration,         // the registration named in Setup::refused answers a failure
 };
 
 struct Setup {
     Failure failure = Failure::none;
-    bool controller_options = true; // a runtime new enough for controller options
-    bool source_kinds = true;       // ... and for the request-source-kinds filter
-    bool browser_lingers = false;   // the browser process never exits
-    std::string refused;            // a logged call name, e.g. "view.add_ProcessFailed"
+    bool controller_options = true;    // a runtime new enough for controller options
+    bool source_kinds = true;          // ... and for the request-source-kinds filter
+    bool browser_lingers = false;      // the browser process never exits
+    bool settings3 = true;             // settings beyond the first two (Settings3 to Settings6)
+    bool close_while_starting = false; // WM_CLOSE while the controller is being made
+    // Failure::environment: the answer, and whether it comes from
+    // CreateCoreWebView2EnvironmentWithOptions itself or its completion handler.
+    HRESULT environment_answer = E_FAIL;
+    bool environment_answers_at_once = false;
+    // Set in the process before run (name, value), as inherited from a parent.
+    std::vector<std::pair<std::string, std::string>> inherited;
+    std::string refused; // a logged call name, e.g. "view.add_ProcessFailed"
     std::vector<Step> page;
 };
 
@@ -82,6 +103,7 @@ struct Record {
     std::vector<std::string> passed;   // requests the filter did not catch
     std::vector<std::string> opened;   // addresses handed to ShellExecuteExW
     std::vector<std::string> problems; // broken rules found after the fact
+    std::vector<std::string> dialogs;  // task dialogs shown: "title: content"
     bool shown = false;                // the main window was ever made visible
     std::chrono::steady_clock::duration to_show{};
     int calls_before_navigate = -1;
