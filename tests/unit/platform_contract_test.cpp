@@ -234,7 +234,8 @@ TEST(PlatformContract, HeldFolderWritesAndDeletesOnlyItsOwnInsideItself) {
     // to the new file at once.)
     fs::rename(dir / "data" / "signal", dir / "data" / "moved-away");
     put(dir / "data" / "signal", "theirs");
-    EXPECT_FALSE(held->delete_file_if(platform::text_path("signal"), *written));
+    EXPECT_FALSE(held->delete_file_if(platform::text_path("signal"), *written))
+        << "a file put at the name since the write was deleted";
     EXPECT_EQ(get(dir / "data" / "signal"), "theirs");
     const auto second = held->write_new_file(platform::text_path("signal"), bytes_of("1"));
     ASSERT_TRUE(second);
@@ -261,8 +262,9 @@ TEST(PlatformContract, HeldFolderDeletesWhatWasHeldNeverWhatIsAtItsNameLater) {
     held->delete_all();
     outside.expect_intact();
     if (!renamed) {
-        EXPECT_EQ(get(dir / "legacy" / "someone-elses"), "s");
-        EXPECT_FALSE(fs::exists(dir / "moved" / "sub"));
+        EXPECT_EQ(get(dir / "legacy" / "someone-elses"), "s")
+            << "the folder put at the name after the hold was emptied";
+        EXPECT_FALSE(fs::exists(dir / "moved" / "sub")) << "the held folder's contents are left";
     } else {
         EXPECT_FALSE(fs::exists(dir / "legacy" / "sub")) << "the held folder's contents are left";
         std::cout << "note: the held folder could not be renamed (" << renamed.message() << ")\n";

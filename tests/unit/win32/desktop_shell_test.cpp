@@ -39,6 +39,11 @@ bool probe_ran(const fs::path& probe) {
     return false;
 }
 
+std::string road_name(OpenRoad road) {
+    return road == OpenRoad::through_desktop_shell ? "through the desktop shell"
+                                                   : "as this process";
+}
+
 std::string fact(std::optional<bool> value) {
     return value ? (*value ? "elevated" : "not elevated") : "unknown";
 }
@@ -58,7 +63,7 @@ TEST(DesktopShell, AnElevatedRunOpensThroughAnUnelevatedShellOnly) {
         {std::nullopt, false, OpenRoad::as_this_process},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(platform::win32::open_road(row.own, row.shell), row.road)
+        EXPECT_EQ(road_name(platform::win32::open_road(row.own, row.shell)), road_name(row.road))
             << "this process " << fact(row.own) << ", the shell " << fact(row.shell);
     std::cout << "note: here this process is "
               << fact(platform::win32::is_elevated(GetCurrentProcess())) << ", the shell "
