@@ -76,9 +76,10 @@ std::optional<HeldFolder> hold_folder(const Path& folder, bool for_deleting) {
     while (text.size() > 1 && Path(text).file_name().empty() && Path(text).parent() != Path(text))
         text.pop_back();
     const Path path(text);
-    // Writing inside needs no right on the folder itself; deleting needs
-    // DELETE, which a process's current folder refuses.
-    const DWORD access = for_deleting ? win32::delete_access : FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    // Opening names inside needs only traversal; deleting needs DELETE,
+    // which a process's current folder refuses.
+    const DWORD access =
+        FILE_TRAVERSE | (for_deleting ? win32::delete_access : FILE_READ_ATTRIBUTES | SYNCHRONIZE);
     bool missing = false;
     auto opened = win32::open_entry(path, access, missing);
     if (!opened || !opened->real_folder)
