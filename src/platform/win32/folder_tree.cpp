@@ -183,8 +183,11 @@ std::optional<Listed> list_in(HANDLE folder, std::wstring_view name, bool& missi
     if (!with_id)
         status = query(FileFullDirectoryInformation);
     if (status < 0) {
-        constexpr NTSTATUS no_such_file = NTSTATUS(0xC000000F);
-        missing = status == no_such_file;
+        // No match: "no such file" on a first listing, "no more files" where
+        // a file system answers so.
+        constexpr NTSTATUS no_such_file = NTSTATUS(0xC000000F),
+                           no_more_files = NTSTATUS(0x80000006);
+        missing = status == no_such_file || status == no_more_files;
         SetLastError(RtlNtStatusToDosError(status));
         return std::nullopt;
     }
