@@ -88,7 +88,8 @@ void remove_legacy_copy(const platform::Path& installed) {
     if (!held || !held->has(platform::text_path(names::product_executable())) ||
         !held->has(platform::text_path(names::uninstaller())))
         return;
-    if (!is_or_lies_within(installed, held->identity()))
+    const auto identity = held->identity();
+    if (identity && !is_or_lies_within(installed, *identity))
         held->delete_all();
 }
 

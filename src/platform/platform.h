@@ -131,8 +131,9 @@ class HeldFolder {
     HeldFolder& operator=(const HeldFolder&) = delete;
     ~HeldFolder();
 
-    // What the held folder is (as file_identity would say of its path).
-    FileIdentity identity() const;
+    // What the held folder is (as file_identity would say of its path);
+    // nothing when it cannot be read.
+    std::optional<FileIdentity> identity() const;
 
     // True when something stands at `name` in the folder (a link counts as
     // itself, a dangling one too).

@@ -65,8 +65,8 @@ HeldFolder::~HeldFolder() {
     delete handle_;
 }
 
-FileIdentity HeldFolder::identity() const {
-    return handle_ ? handle_->identity : FileIdentity{};
+std::optional<FileIdentity> HeldFolder::identity() const {
+    return handle_ ? std::optional(handle_->identity) : std::nullopt;
 }
 
 bool HeldFolder::has(const Path& name) const {

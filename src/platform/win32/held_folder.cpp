@@ -91,10 +91,8 @@ HeldFolder::~HeldFolder() {
     delete handle_;
 }
 
-FileIdentity HeldFolder::identity() const {
-    const auto identity =
-        handle_ ? win32::handle_identity(handle_->folder.handle.get()) : std::nullopt;
-    return identity.value_or(FileIdentity{});
+std::optional<FileIdentity> HeldFolder::identity() const {
+    return handle_ ? win32::handle_identity(handle_->folder.handle.get()) : std::nullopt;
 }
 
 bool HeldFolder::has(const Path& name) const {
