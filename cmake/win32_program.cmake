@@ -15,7 +15,7 @@ set_source_files_properties(main/win32/terminate_handler.cpp PROPERTIES
   SKIP_PRECOMPILE_HEADERS ON)
 set_target_properties(fendrake_setup PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(fendrake_setup PRIVATE -municode)
-target_link_libraries(fendrake_platform PUBLIC shell32)
+target_link_libraries(fendrake_platform PUBLIC shell32 ntdll ole32 oleaut32)
 target_link_options(fendrake_setup PRIVATE -s) # symbols stay in the build, not in what ships
 # Where the program's bytes come from, for bench/wine.sh.
 target_link_options(fendrake_setup PRIVATE "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/fendrake_setup.map")

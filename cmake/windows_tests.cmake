@@ -25,11 +25,12 @@ set(FENDRAKE_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.ex
 # Which prefix each test runs in: the groups take about the same time, from
 # the tests' times on an idle machine, with the long tests (the product that
 # ignores the signal, the fresh install, the swap race, the relaunch's run
-# folders) in different groups. The signed fresh install waits for the second
+# folders; the data folder's link, which waits out the 12 s close) in
+# different groups. The signed fresh install waits for the second
 # build, by when the groups are done, so it is left out of the balance.
 set(FENDRAKE_WINE_PREFIX_GROUPS
   "wine.product_ignores_signal wine.other_folder wine.product_quits wine.relaunch wine.planted_dlls wine.localappdata_unset"
-  "wine.fresh_install wine.legacy_folder unit_tests wine.other_users_product wine.relaunch_earlier_result wine.planted_tools wine.sweep_owner_and_names wine.package_file_held"
+  "wine.fresh_install wine.legacy_folder unit_tests wine.other_users_product wine.relaunch_earlier_result wine.planted_tools wine.sweep_owner_and_names wine.package_file_held wine.data_folder_link"
   "wine.sweep_swap_race wine.relaunch_folders wine.quoted_user_folder wine.signed_fresh_install")
 list(LENGTH FENDRAKE_WINE_PREFIX_GROUPS FENDRAKE_WINE_PREFIXES)
 # Puts a test in its group's prefix, with a home of that prefix's own: Wine

@@ -60,13 +60,12 @@ PackageOutcome follow_package(const WaitForExit& wait_for_exit,
     return {*exit_code, shown};
 }
 
-bool is_or_lies_within(const platform::Path& installed, const platform::Path& legacy) {
+bool is_or_lies_within(const platform::Path& installed, const platform::FileIdentity& legacy_id) {
     // By identity, not by spelling: letter case, "..", short names, links
-    // and junctions can all name the legacy folder. Where either cannot be
-    // opened the answer is yes, so nothing is deleted on a doubt.
-    const auto legacy_id = platform::file_identity(legacy);
+    // and junctions can all name the legacy folder. Where the install folder
+    // cannot be opened the answer is yes, so nothing is deleted on a doubt.
     const auto real = platform::final_path(installed);
-    if (!legacy_id || !real)
+    if (!real)
         return true;
     platform::Path folder = *real;
     for (;;) {
@@ -83,11 +82,15 @@ void remove_legacy_copy(const platform::Path& installed) {
     const platform::Path legacy = legacy_install_folder();
     if (same_path(legacy, installed))
         return;
-    if (!platform::exists(legacy / platform::text_path(names::product_executable())) ||
-        !platform::exists(legacy / platform::text_path(names::uninstaller())))
+    // Held from the check to the delete: what is deleted is the folder that
+    // was checked, never what a rename puts at its name in between.
+    auto held = platform::hold_folder(legacy, true);
+    if (!held || !held->has(platform::text_path(names::product_executable())) ||
+        !held->has(platform::text_path(names::uninstaller())))
         return;
-    if (!is_or_lies_within(installed, legacy))
-        platform::delete_tree(legacy);
+    const auto identity = held->identity();
+    if (identity && !is_or_lies_within(installed, *identity))
+        held->delete_all();
 }
 
 InstallResult run_install(ProgressReporter& reporter, const Package& package,

@@ -5,7 +5,7 @@
 #include "engine/progress.h"
 #include "engine/running_product.h"
 
-#include "platform/path.h"
+#include "platform/platform.h"
 
 #include <chrono>
 #include <cstddef>
@@ -60,9 +60,9 @@ struct PackageOutcome {
 PackageOutcome follow_package(const WaitForExit& wait_for_exit,
                               const std::function<double()>& estimate, ProgressReporter& reporter);
 
-// True when the install folder is the legacy folder, or lies inside it, by
-// file identity; also when either cannot be opened.
-bool is_or_lies_within(const platform::Path& installed, const platform::Path& legacy);
+// True when the install folder is the legacy folder (given by its identity),
+// or lies inside it; also when the install folder cannot be opened.
+bool is_or_lies_within(const platform::Path& installed, const platform::FileIdentity& legacy);
 
 // Deletes the legacy folder when it holds a complete older copy and deleting
 // it cannot touch the folder just installed to. Links inside it are removed,

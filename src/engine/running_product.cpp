@@ -94,11 +94,32 @@ platform::Path quit_signal_path() {
     return data_folder / platform::text_path(names::quit_signal_file);
 }
 
-std::expected<void, std::string> close_running_product(std::chrono::milliseconds limit) {
+namespace {
+
+// The identity of the quit signal written as a new file, nothing when it was
+// not.
+std::optional<platform::FileIdentity> write_quit_signal() {
     const auto signal = quit_signal_path();
     platform::create_folders(signal.parent());
+    // Written inside the data folder held as itself: a link at its name
+    // (which could lead anywhere, and elevated, anywhere at all) gets nothing.
+    const auto folder = platform::hold_folder(signal.parent());
     static constexpr char one = '1';
-    platform::write_file(signal, std::as_bytes(std::span(&one, 1)));
+    return folder ? folder->write_new_file(signal.file_name(), std::as_bytes(std::span(&one, 1)))
+                  : std::nullopt;
+}
+
+// Deletes the quit signal only while it is still the file this run wrote.
+void remove_quit_signal(const platform::FileIdentity& written) {
+    const auto signal = quit_signal_path();
+    if (const auto folder = platform::hold_folder(signal.parent()))
+        folder->delete_file_if(signal.file_name(), written);
+}
+
+} // namespace
+
+std::expected<void, std::string> close_running_product(std::chrono::milliseconds limit) {
+    const auto written = write_quit_signal();
 
     const auto start = std::chrono::steady_clock::now();
     const auto time_is_up = [&] { return std::chrono::steady_clock::now() - start >= limit; };
@@ -109,7 +130,10 @@ std::expected<void, std::string> close_running_product(std::chrono::milliseconds
         }
         std::this_thread::sleep_for(poll_interval);
     }
-    platform::delete_file(signal);
+    // Only the file this run wrote: one the product or anyone else has put
+    // at the name since is not ours to delete.
+    if (written)
+        remove_quit_signal(*written);
     return std::unexpected(std::string(names::product_still_open));
 }
 

@@ -22,6 +22,15 @@ Child& Child::operator=(Child&& other) noexcept {
     return *this;
 }
 
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    HeldFolder released(std::move(other));
+    std::swap(handle_, released.handle_);
+    return *this;
+}
+
 std::optional<std::uint32_t> process_id_in_folder_name(std::string_view name,
                                                        const ProcessFolderName& shape) {
     if (!name.starts_with(shape.prefix))

@@ -116,6 +116,58 @@ bool delete_file(const Path& path);
 // nothing was there).
 bool delete_tree(const Path& folder);
 
+// A real folder opened as itself and held, and what is done inside it
+// through that hold rather than through its path. Nothing is written or
+// deleted through a link: one at the folder's own name is refused, and names
+// inside it are opened relative to the held folder, never followed. On
+// Windows the folder cannot be renamed or deleted by others while it is
+// held; POSIX cannot bar that, so there a delete of the folder itself checks
+// first that its name still names the folder held. Move-only.
+class HeldFolder {
+  public:
+    HeldFolder(HeldFolder&& other) noexcept;
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder();
+
+    // What the held folder is (as file_identity would say of its path);
+    // nothing when it cannot be read.
+    std::optional<FileIdentity> identity() const;
+
+    // True when something stands at `name` in the folder (a link counts as
+    // itself, a dangling one too).
+    bool has(const Path& name) const;
+
+    // Writes `bytes` as a new file `name` in the folder; what stood at the
+    // name is removed first as itself (a link as the link, a file with other
+    // names loses only this one), a folder there makes the write fail. The
+    // identity of the file written, nothing when any step failed.
+    std::optional<FileIdentity> write_new_file(const Path& name,
+                                               std::span<const std::byte> bytes) const;
+
+    // Deletes the file at `name` only while it is still the one `made`
+    // names; true when that file went.
+    bool delete_file_if(const Path& name, const FileIdentity& made) const;
+
+    // Deletes the held folder with everything in it, as delete_tree does;
+    // true when it went. The hold ends either way.
+    bool delete_all();
+
+    struct Handle;
+
+  private:
+    friend std::optional<HeldFolder> hold_folder(const Path&, bool);
+    explicit HeldFolder(Handle* handle) : handle_(handle) {}
+    Handle* handle_ = nullptr;
+};
+
+// Opens the folder at the path as itself and holds it; `for_deleting` asks
+// for what delete_all needs (on Windows that fails while the folder is some
+// process's current folder). Nothing when a link, a file or nothing stands
+// at the path, or when it cannot be opened.
+std::optional<HeldFolder> hold_folder(const Path& folder, bool for_deleting = false);
+
 // Creates one folder that is not there yet, open to this user alone (and,
 // on Windows, the system account): others cannot put anything in it. False
 // when anything is at the name or it cannot be made.

@@ -323,8 +323,9 @@ TEST(Pipeline, LegacyRemovalNeverTouchesTheInstall) {
 }
 
 TEST(Pipeline, LegacyRemovalKeepsWhatLinksLeadTo) {
-    // L is removed, and the file behind a link in or at L stays, with its
-    // content.
+    // The file behind a link in or at L stays, with its content. L goes
+    // when it is a real folder; a link at L is no copy the package made, and
+    // stays too.
     const struct {
         LegacyRow row;
         fs::path kept; // under the sandbox's root
@@ -346,7 +347,7 @@ TEST(Pipeline, LegacyRemovalKeepsWhatLinksLeadTo) {
               fs::rename(box.legacy_folder(), box.root / "old");
               fs::create_directory_symlink(box.root / "old", box.legacy_folder());
           },
-          true},
+          false},
          "old/Uninstall Fendrake Tweaks.exe",
          "u"},
     };

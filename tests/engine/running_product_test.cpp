@@ -81,3 +81,20 @@ TEST(RunningProduct, CloseGivesUpAfterTwelveSeconds) {
     EXPECT_LT(took, 14s);
     EXPECT_FALSE(fs::exists(fs_path(quit_signal_path())));
 }
+
+TEST(RunningProduct, NothingIsWrittenOrDeletedThroughALinkAtTheDataFolder) {
+    // The data folder a link to another folder with a quit-for-update of
+    // its own; a product that runs (by tasklist's table) and never quits.
+    Sandbox box;
+    fs::create_directories(box.root / "elsewhere");
+    write_file(box.root / "elsewhere" / "quit-for-update", "not yours");
+    fs::create_directories(box.app_data);
+    fs::create_directory_symlink(box.root / "elsewhere", box.app_data / "Fendrake Tweaks");
+    const auto me = platform::current_user_name();
+    ASSERT_TRUE(me);
+    const ScopedEnv table("FENDRAKE_TASKLIST_PROCESSES",
+                          ("4321\t" + *me + "\tFendrake Tweaks.exe\n").c_str());
+    EXPECT_FALSE(close_running_product(500ms).has_value());
+    EXPECT_EQ(read_file(box.root / "elsewhere" / "quit-for-update"), "not yours")
+        << "the linked folder's quit-for-update was overwritten or deleted";
+}

@@ -195,6 +195,82 @@ TEST(PlatformContract, DeleteTreeRemovesLinksNeverWhatTheyPointAt) {
     EXPECT_FALSE(platform::delete_tree(dir / "legacy" / "."));
 }
 
+TEST(PlatformContract, HeldFolderWritesAndDeletesOnlyItsOwnInsideItself) {
+    Scratch dir;
+    const Outside outside(dir.path());
+    // A link at the folder's name, a file, nothing: no hold, nothing written.
+    const Link link = contract::link_folder(dir / "data-link", outside.folder);
+    ASSERT_NE(link, Link::none);
+    EXPECT_FALSE(platform::hold_folder(dir / "data-link"));
+    put(dir / "a-file", "f");
+    EXPECT_FALSE(platform::hold_folder(dir / "a-file"));
+    EXPECT_FALSE(platform::hold_folder(dir / "never-was"));
+
+    fs::create_directories(dir / "data");
+    put(dir / "data" / "signal", "an earlier, longer content");
+    auto held = platform::hold_folder(dir / "data");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->identity(), platform::file_identity(dir / "data"));
+    const auto written = held->write_new_file(platform::text_path("signal"), bytes_of("1"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(get(dir / "data" / "signal"), "1");
+    EXPECT_EQ(platform::file_identity(dir / "data" / "signal"), written);
+    EXPECT_TRUE(held->has(platform::text_path("signal")));
+    EXPECT_FALSE(held->has(platform::text_path("missing")));
+
+    // A link at the name inside is removed as itself or left, never written
+    // through; a name that leaves the folder is refused.
+    const Link inner = contract::link_folder(dir / "data" / "inner-link", outside.folder);
+    ASSERT_NE(inner, Link::none);
+    const auto over_link = held->write_new_file(platform::text_path("inner-link"), bytes_of("x"));
+    EXPECT_EQ(over_link.has_value(), inner == Link::removable);
+    outside.expect_intact();
+    EXPECT_EQ(entries_in(outside.folder), 2u);
+    EXPECT_FALSE(held->write_new_file(platform::text_path("../escaped"), bytes_of("x")));
+    EXPECT_FALSE(fs::exists(dir / "escaped"));
+
+    // Another file put at the name since is not the one written: it stays.
+    // (The one written is kept elsewhere, or POSIX could give its number
+    // to the new file at once.)
+    fs::rename(dir / "data" / "signal", dir / "data" / "moved-away");
+    put(dir / "data" / "signal", "theirs");
+    EXPECT_FALSE(held->delete_file_if(platform::text_path("signal"), *written))
+        << "a file put at the name since the write was deleted";
+    EXPECT_EQ(get(dir / "data" / "signal"), "theirs");
+    const auto second = held->write_new_file(platform::text_path("signal"), bytes_of("1"));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(held->delete_file_if(platform::text_path("signal"), *second));
+    EXPECT_FALSE(platform::exists(dir / "data" / "signal"));
+}
+
+TEST(PlatformContract, HeldFolderDeletesWhatWasHeldNeverWhatIsAtItsNameLater) {
+    Scratch dir;
+    const Outside outside(dir.path());
+    fs::create_directories(dir / "legacy" / "sub");
+    put(dir / "legacy" / "sub" / "old", "o");
+    ASSERT_NE(contract::link_folder(dir / "legacy" / "linked", outside.folder), Link::none);
+    auto held = platform::hold_folder(dir / "legacy", true);
+    ASSERT_TRUE(held);
+    // Windows bars the rename while the folder is held; where it can be
+    // renamed, another folder put at the name survives the delete.
+    std::error_code renamed;
+    fs::rename(dir / "legacy", dir / "moved", renamed);
+    if (!renamed) {
+        fs::create_directories(dir / "legacy");
+        put(dir / "legacy" / "someone-elses", "s");
+    }
+    held->delete_all();
+    outside.expect_intact();
+    if (!renamed) {
+        EXPECT_EQ(get(dir / "legacy" / "someone-elses"), "s")
+            << "the folder put at the name after the hold was emptied";
+        EXPECT_FALSE(fs::exists(dir / "moved" / "sub")) << "the held folder's contents are left";
+    } else {
+        EXPECT_FALSE(fs::exists(dir / "legacy" / "sub")) << "the held folder's contents are left";
+        std::cout << "note: the held folder could not be renamed (" << renamed.message() << ")\n";
+    }
+}
+
 TEST(PlatformContract, FolderSizeCountsLinksAsThemselves) {
     Scratch dir;
     const Outside outside(dir.path());

@@ -1,6 +1,7 @@
 // Whole folder trees: deleting and measuring them without following links.
 // Every step works relative to an open folder descriptor and never follows a
 // symbolic link, so a link swapped in mid-walk cannot redirect it.
+#include "platform/posix/folder_tree.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -35,8 +36,10 @@ std::optional<std::vector<std::string>> list_names(int folder) {
     return names;
 }
 
-// Removes everything inside the folder open at `folder` (closed here).
-// Goes on past failures; true when everything went.
+} // namespace
+
+namespace posix {
+
 bool clear_folder(int folder) {
     const int self = ::dup(folder);
     const auto names = list_names(folder);
@@ -59,7 +62,7 @@ bool clear_folder(int folder) {
             all_gone = false;
             continue;
         }
-        if (!clear_folder(child))
+        if (!posix::clear_folder(child))
             all_gone = false;
         if (::unlinkat(self, name.c_str(), AT_REMOVEDIR) != 0)
             all_gone = false;
@@ -67,6 +70,10 @@ bool clear_folder(int folder) {
     ::close(self);
     return all_gone;
 }
+
+} // namespace posix
+
+namespace {
 
 std::uint64_t size_of(int folder) {
     const int self = ::dup(folder);
@@ -118,7 +125,7 @@ bool delete_tree(const Path& folder) {
             return ::unlink(path.c_str()) == 0;
         return false;
     }
-    const bool cleared = clear_folder(self);
+    const bool cleared = posix::clear_folder(self);
     return ::rmdir(path.c_str()) == 0 && cleared;
 }
 

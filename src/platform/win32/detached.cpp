@@ -1,9 +1,8 @@
 // Programs started to run on by themselves, and the process's own arguments.
 #include "platform/platform.h"
 
+#include "platform/win32/desktop_shell.h"
 #include "platform/win32/spawn.h"
-
-#include <shellapi.h>
 
 namespace platform {
 
@@ -14,11 +13,8 @@ bool start_detached(const Path& program, const std::vector<NativeString>& args) 
 }
 
 bool open_with_default_action(const Path& file) {
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof info;
-    info.lpFile = file.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    return ShellExecuteExW(&info) != 0;
+    // With the user's own rights even when this process runs elevated.
+    return win32::shell_open(file.native(), nullptr, 0);
 }
 
 } // namespace platform

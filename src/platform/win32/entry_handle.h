@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <windows.h>
 
@@ -23,10 +24,21 @@ struct Listed {
     std::uint64_t size = 0;
 };
 
-// The one entry a path names, as its folder lists it (a link at the end is
-// not followed). Nothing when it is not there or cannot be listed; `missing`
-// then says whether nothing is there.
-std::optional<Listed> list_one(const Path& path, bool& missing);
+// Where an open folder is: its path on its volume, as the system names it
+// (GetFileInformationByHandleEx with FileNameInfo), and that volume's serial
+// number. The name alone leaves out the volume: the same path on another
+// volume has the same name.
+struct Place {
+    std::wstring name;
+    DWORD volume = 0;
+};
+std::optional<Place> place_of(HANDLE folder);
+
+// The one entry `name` (a single component) of the folder open at `folder`
+// with FILE_LIST_DIRECTORY, as that folder's own listing gives it, with its
+// id where the file system has ids. Nothing when it is not there or cannot
+// be listed; `missing` then says whether nothing is there.
+std::optional<Listed> list_in(HANDLE folder, std::wstring_view name, bool& missing);
 
 // The entries of a folder open with FILE_LIST_DIRECTORY, read through the
 // handle in full before anything in it changes.
@@ -39,14 +51,44 @@ struct Opened {
     bool real_folder = false; // a folder to descend into: never a link
 };
 
-// Opens `path`, just listed as `listed` inside the folder `parent_name` (the
-// folder's name from its own handle, see handle_name), as itself: a link is
-// never followed, and nobody may delete or rename the entry while the handle
-// is held. Nothing when it cannot be opened or is no longer what was listed
-// (its id, its kind or its name changed since), which also catches a system
-// that follows a link where it was asked not to.
-std::optional<Opened> open_listed(const Path& path, const Listed& listed,
-                                  const std::wstring& parent_name, DWORD extra_access = 0);
+// What deleting an entry through its handle takes.
+constexpr DWORD delete_access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+
+// Opens `path`, just listed as `listed` inside the folder at `parent`, as
+// itself, with `access` (and FILE_LIST_DIRECTORY for a real folder): a link
+// is never followed, and nobody may delete or rename the entry while the
+// handle is held. Nothing when it cannot be opened or is no longer what was
+// listed (its id, its kind, its name or its volume changed since), which
+// also catches a system that follows a link where it was asked not to.
+std::optional<Opened> open_listed(const Path& path, const Listed& listed, const Place& parent,
+                                  DWORD access = delete_access);
+
+// What an entry's handle says of it, to be checked against its listing.
+struct Seen {
+    std::uint64_t id = 0;
+    DWORD attributes = 0;
+    std::wstring name; // on its volume, see Place
+    DWORD volume = 0;
+};
+
+// True when the handle shows the entry its folder listed: the same id (where
+// the listing has one), the same kind (folder or not, link or not), the
+// listed name inside that folder, on the folder's volume.
+bool is_as_listed(const Seen& seen, const Listed& listed, const Place& parent);
+
+// The entry `path` names, opened as itself as open_listed does, after its
+// parent folder (links followed) has listed it through its own handle.
+// Nothing when it cannot be opened or listed; `missing` then says whether
+// nothing is there.
+std::optional<Opened> open_entry(const Path& path, DWORD access, bool& missing);
+
+// Opens `name` (a single component) inside the folder open at `folder`,
+// relative to that handle whatever the folder's path names by now (the
+// system's NtCreateFile with a root folder). `disposition` and `options` are
+// NtCreateFile's (FILE_OPEN, FILE_CREATE; FILE_OPEN_REPARSE_POINT...). An
+// empty handle, with the error set, when it fails.
+UniqueHandle open_in(HANDLE folder, std::wstring_view name, ACCESS_MASK access, ULONG sharing,
+                     ULONG disposition, ULONG options);
 
 // The path of an open file or folder on its volume, as the system names it
 // (GetFileInformationByHandleEx with FileNameInfo).

@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include <winternl.h>
+
+// The native listing call, which unlike the Win32 ones takes a name to list.
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc,
+                                               PVOID apc_context, PIO_STATUS_BLOCK io_status,
+                                               PVOID information, ULONG length,
+                                               FILE_INFORMATION_CLASS information_class,
+                                               BOOLEAN single_entry, PUNICODE_STRING file_name,
+                                               BOOLEAN restart_scan);
 
 namespace platform {
 
@@ -131,14 +140,14 @@ std::wstring joined(const std::wstring& folder_name, const std::wstring& name) {
 
 // Removes everything inside the real folder held open at `folder`.
 bool clear_open_folder(HANDLE folder, const Path& path) {
-    const auto folder_name = handle_name(folder);
-    const auto entries = folder_name ? list_open_folder(folder) : std::nullopt;
+    const auto place = place_of(folder);
+    const auto entries = place ? list_open_folder(folder) : std::nullopt;
     if (!entries)
         return false;
     bool all_gone = true;
     for (const Listed& listed : *entries) {
         const Path entry_path = path / Path(listed.name);
-        auto entry = open_listed(entry_path, listed, *folder_name);
+        auto entry = open_listed(entry_path, listed, *place);
         if (!entry) {
             if (GetLastError() != ERROR_FILE_NOT_FOUND)
                 all_gone = false;
@@ -152,23 +161,56 @@ bool clear_open_folder(HANDLE folder, const Path& path) {
 
 } // namespace
 
-std::optional<Listed> list_one(const Path& path, bool& missing) {
+std::optional<Listed> list_in(HANDLE folder, std::wstring_view name, bool& missing) {
     missing = false;
-    if (has_wildcard(path.file_name().native()))
+    // The name is taken as a pattern: one holding a wildcard could list some
+    // other entry.
+    if (name.empty() || has_wildcard(name) || name.find_first_of(L"\\/") != name.npos)
         return std::nullopt;
-    WIN32_FIND_DATAW data;
-    const HANDLE search =
-        FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    UNICODE_STRING pattern{USHORT(name.size() * sizeof(wchar_t)),
+                           USHORT(name.size() * sizeof(wchar_t)), const_cast<PWSTR>(name.data())};
+    alignas(LONGLONG) unsigned char record[sizeof(FILE_ID_BOTH_DIR_INFO) + 512 * sizeof(wchar_t)];
+    IO_STATUS_BLOCK io{};
+    const auto query = [&](FILE_INFORMATION_CLASS kind) {
+        return NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &io, record, sizeof record,
+                                    kind, TRUE, &pattern, TRUE);
+    };
+    NTSTATUS status = query(FileIdBothDirectoryInformation);
+    // Some file systems (network shares among them) give no ids.
+    constexpr NTSTATUS invalid_info_class = NTSTATUS(0xC0000003),
+                       invalid_parameter = NTSTATUS(0xC000000D);
+    const bool with_id = status != invalid_info_class && status != invalid_parameter;
+    if (!with_id)
+        status = query(FileFullDirectoryInformation);
+    if (status < 0) {
+        // No match: "no such file" on a first listing, "no more files" where
+        // a file system answers so.
+        constexpr NTSTATUS no_such_file = NTSTATUS(0xC000000F),
+                           no_more_files = NTSTATUS(0x80000006);
+        missing = status == no_such_file || status == no_more_files;
+        SetLastError(RtlNtStatusToDosError(status));
         return std::nullopt;
     }
-    FindClose(search);
-    // The search gives no file id: the handle's own checks stand alone.
-    return Listed{data.cFileName, data.dwFileAttributes,
-                  is_link(data.dwFileAttributes) ? data.dwReserved0 : 0, 0,
-                  (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+    // Only the name itself matches (or its 8.3 short name, which lists the
+    // entry under its full name).
+    std::vector<Listed> entries;
+    if (with_id)
+        read_batch<FILE_ID_BOTH_DIR_INFO>(record, true, entries);
+    else
+        read_batch<FILE_FULL_DIR_INFO>(record, false, entries);
+    if (entries.size() != 1) {
+        SetLastError(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
+    return std::move(entries.front());
+}
+
+std::optional<Place> place_of(HANDLE folder) {
+    auto name = handle_name(folder);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!name || !GetFileInformationByHandle(folder, &info))
+        return std::nullopt;
+    return Place{std::move(*name), info.dwVolumeSerialNumber};
 }
 
 std::optional<std::vector<Listed>> list_open_folder(HANDLE folder) {
@@ -197,12 +239,18 @@ std::optional<std::wstring> handle_name(HANDLE handle) {
     return std::nullopt;
 }
 
-std::optional<Opened> open_listed(const Path& path, const Listed& listed,
-                                  const std::wstring& parent_name, DWORD extra_access) {
+bool is_as_listed(const Seen& seen, const Listed& listed, const Place& parent) {
+    return (listed.id == 0 || seen.id == listed.id) &&
+           !((seen.attributes ^ listed.attributes) & kind_bits) && seen.volume == parent.volume &&
+           same_name(seen.name, joined(parent.name, listed.name));
+}
+
+std::optional<Opened> open_listed(const Path& path, const Listed& listed, const Place& parent,
+                                  DWORD access) {
     const bool listed_real_folder =
         (listed.attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(listed.attributes);
-    const DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE |
-                         (listed_real_folder ? FILE_LIST_DIRECTORY : 0) | extra_access;
+    if (listed_real_folder)
+        access |= FILE_LIST_DIRECTORY;
     Opened entry;
     entry.handle = UniqueHandle(CreateFileW(path.c_str(), access, held_sharing, nullptr,
                                             OPEN_EXISTING, open_flags, nullptr));
@@ -210,24 +258,45 @@ std::optional<Opened> open_listed(const Path& path, const Listed& listed,
         return std::nullopt;
     FILE_ATTRIBUTE_TAG_INFO tag;
     BY_HANDLE_FILE_INFORMATION info;
+    auto name = handle_name(entry.handle.get());
     if (!GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
-        !GetFileInformationByHandle(entry.handle.get(), &info)) {
+        !GetFileInformationByHandle(entry.handle.get(), &info) || !name) {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
     }
-    const std::uint64_t id = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     // Changed since it was listed: a real folder swapped for a link (opened
-    // as itself on Windows; Wine follows it, so only the id, the kind or the
-    // name show it), or something else now at the name.
-    const auto name = handle_name(entry.handle.get());
-    if ((listed.id != 0 && id != listed.id) ||
-        ((tag.FileAttributes ^ listed.attributes) & kind_bits) || !name ||
-        !same_name(*name, joined(parent_name, listed.name))) {
+    // as itself on Windows; Wine follows it, so only the id, the kind, the
+    // name or the volume show it), or something else now at the name.
+    const Seen seen{(std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                    tag.FileAttributes, std::move(*name), info.dwVolumeSerialNumber};
+    if (!is_as_listed(seen, listed, parent)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
     }
     entry.attributes = tag.FileAttributes;
     entry.real_folder = listed_real_folder;
+    return entry;
+}
+
+std::optional<Opened> open_entry(const Path& path, DWORD access, bool& missing) {
+    missing = false;
+    const Path parent = path.parent().empty() ? Path(L".") : path.parent();
+    const UniqueHandle parent_handle(
+        CreateFileW(parent.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const auto place = parent_handle ? place_of(parent_handle.get()) : std::nullopt;
+    if (!place) {
+        const DWORD error = GetLastError();
+        missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return std::nullopt;
+    }
+    const auto listed = list_in(parent_handle.get(), path.file_name().native(), missing);
+    if (!listed)
+        return std::nullopt;
+    auto entry = open_listed(path, *listed, *place, access);
+    if (!entry && GetLastError() == ERROR_FILE_NOT_FOUND)
+        missing = true;
     return entry;
 }
 
@@ -285,20 +354,9 @@ bool delete_tree(const Path& folder) {
         return false;
 
     bool missing = false;
-    const auto listed = win32::list_one(path, missing);
-    if (!listed)
-        return missing;
-    const Path parent = path.parent().empty() ? Path(L".") : path.parent();
-    const win32::UniqueHandle parent_handle(
-        CreateFileW(parent.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    const auto parent_name = parent_handle ? win32::handle_name(parent_handle.get()) : std::nullopt;
-    if (!parent_name)
-        return false;
-    auto entry = win32::open_listed(path, *listed, *parent_name);
+    auto entry = win32::open_entry(path, win32::delete_access, missing);
     if (!entry)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
+        return missing;
     return win32::delete_opened(*entry, path);
 }
 

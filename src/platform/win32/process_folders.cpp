@@ -29,8 +29,8 @@ void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderNa
         CreateFileW(parent.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    const auto folder_name = folder ? win32::handle_name(folder.get()) : std::nullopt;
-    const auto entries = folder_name ? win32::list_open_folder(folder.get()) : std::nullopt;
+    const auto place = folder ? win32::place_of(folder.get()) : std::nullopt;
+    const auto entries = place ? win32::list_open_folder(folder.get()) : std::nullopt;
     if (!entries)
         return;
     const auto own = own_executable_path();
@@ -41,7 +41,7 @@ void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderNa
             continue;
         // A link or a file of that name stays: it is not ours to sweep.
         const Path path = parent / Path(listed.name);
-        auto entry = win32::open_listed(path, listed, *folder_name, READ_CONTROL);
+        auto entry = win32::open_listed(path, listed, *place, win32::delete_access | READ_CONTROL);
         if (!entry || !entry->real_folder || !win32::owned_by_current_user(entry->handle.get()))
             continue;
         if (own_folder && win32::handle_identity(entry->handle.get()) == own_folder)

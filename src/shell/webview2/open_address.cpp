@@ -1,3 +1,4 @@
+#include "platform/win32/desktop_shell.h"
 #include "platform/win32/wide.h"
 #include "shell/address.h"
 #include "shell/webview2/parts.h"
@@ -17,13 +18,9 @@ std::expected<void, std::string> open_address(const std::string& address) {
         return std::unexpected(not_opened(not_an_address));
     if (!opener_scheme(platform::win32::narrow(scheme)))
         return std::unexpected(not_opened(scheme_not_opened));
-    SHELLEXECUTEINFOW run{};
-    run.cbSize = sizeof run;
-    run.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    run.lpVerb = L"open";
-    run.lpFile = text.c_str();
-    run.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&run))
+    // The browser runs with the user's own rights even when this process
+    // runs elevated.
+    if (!platform::win32::shell_open(text, L"open", SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI))
         return std::unexpected(not_opened("the system has no program for it"));
     return {};
 }
