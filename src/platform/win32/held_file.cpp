@@ -1,6 +1,10 @@
 #include "platform/win32/held_file.h"
 
+#include "platform/win32/entry_handle.h"
+#include "platform/win32/removal.h"
+
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform::win32 {
@@ -31,3 +35,128 @@ UniqueHandle write_and_hold(const Path& path, std::span<const std::byte> bytes) 
 }
 
 } // namespace platform::win32
+
+namespace platform {
+
+using win32::UniqueHandle;
+
+struct HeldFile::Handle {
+    Path path;
+    UniqueHandle file;
+};
+
+HeldFile::HeldFile(HeldFile&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+}
+
+HeldFile::~HeldFile() {
+    delete handle_;
+}
+
+const Path& HeldFile::path() const {
+    return handle_->path;
+}
+
+namespace {
+
+// Reads `file` from its start to its end and compares it with what `next`
+// gives: next(buffer, size) fills at most `size` bytes and says how many, 0
+// at the end.
+template <class Next> bool reads_the_same(HANDLE file, Next next) {
+    std::vector<std::byte> ours(1 << 20), theirs(1 << 20);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, theirs.data(), DWORD(theirs.size()), &got, nullptr))
+            return false;
+        const std::size_t expected = next(ours.data(), std::size_t(got) + (got == 0 ? 1 : 0));
+        if (expected != got || !std::equal(theirs.begin(), theirs.begin() + got, ours.begin()))
+            return false;
+        if (got == 0)
+            return true;
+    }
+}
+
+// Opens the file just written for reading only, sharing only reading: from
+// then on nobody can write, rename or delete it, and it can still be started.
+// Someone who held it in the moment between the writing handle's close and
+// this one (and so may have changed it) is waited for and caught by
+// reading it back.
+UniqueHandle hold(const Path& path) {
+    return win32::patiently([&] {
+        return UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    });
+}
+
+} // namespace
+
+std::optional<HeldFile> write_held(const Path& path, std::span<const std::byte> bytes) {
+    if (!win32::remove_at_name(path, true))
+        return std::nullopt;
+    // A name just removed stays taken while a reader that shares deletion
+    // still holds the old file, where the system has no POSIX semantics.
+    UniqueHandle file = win32::patiently([&] {
+        UniqueHandle made(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!made && GetLastError() == ERROR_ACCESS_DENIED)
+            SetLastError(ERROR_SHARING_VIOLATION);
+        return made;
+    });
+    if (!file)
+        return std::nullopt;
+    const auto written = win32::handle_identity(file.get());
+    DWORD count = 0;
+    bool complete = written.has_value();
+    for (std::size_t done = 0; complete && done < bytes.size(); done += count)
+        complete = WriteFile(file.get(), bytes.data() + done,
+                             DWORD(std::min<std::size_t>(bytes.size() - done, 64u << 20)), &count,
+                             nullptr) &&
+                   count != 0;
+    if (!complete) {
+        win32::mark_for_deletion(file.get());
+        return std::nullopt;
+    }
+    if (!CloseHandle(file.release()))
+        return std::nullopt;
+    UniqueHandle held = hold(path);
+    std::size_t at = 0;
+    if (!held || win32::handle_identity(held.get()) != written ||
+        !reads_the_same(held.get(), [&](std::byte* buffer, std::size_t size) {
+            const std::size_t n = std::min(size, bytes.size() - at);
+            std::copy_n(bytes.data() + at, n, buffer);
+            at += n;
+            return n;
+        }))
+        return std::nullopt;
+    return HeldFile(new HeldFile::Handle{path, std::move(held)});
+}
+
+std::optional<HeldFile> copy_held(const Path& from, const Path& to) {
+    // The source is this program's own running file, which nobody can write.
+    const UniqueHandle source(CreateFileW(from.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!source || !CopyFileW(from.c_str(), to.c_str(), TRUE))
+        return std::nullopt;
+    UniqueHandle held = hold(to);
+    if (!held || !reads_the_same(held.get(), [&](std::byte* buffer, std::size_t size) {
+            DWORD got = 0;
+            return ReadFile(source.get(), buffer, DWORD(size), &got, nullptr) ? std::size_t(got)
+                                                                              : ~std::size_t(0);
+        }))
+        return std::nullopt;
+    return HeldFile(new HeldFile::Handle{to, std::move(held)});
+}
+
+std::optional<Child> start_hidden(HeldFile program, const std::vector<std::string>& args) {
+    return win32::patiently([&] { return start_hidden(program.path(), args); });
+}
+
+bool start_detached(HeldFile program, const std::vector<NativeString>& args) {
+    return win32::patiently([&] { return start_detached(program.path(), args); });
+}
+
+} // namespace platform
