@@ -4,6 +4,9 @@
 #include "platform/win32/removal.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -62,21 +65,50 @@ const Path& HeldFile::path() const {
 
 namespace {
 
-// Reads `file` from its start to its end and compares it with what `next`
-// gives: next(buffer, size) fills at most `size` bytes and says how many, 0
-// at the end.
-template <class Next> bool reads_the_same(HANDLE file, Next next) {
-    std::vector<std::byte> ours(1 << 20), theirs(1 << 20);
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file, theirs.data(), DWORD(theirs.size()), &got, nullptr))
-            return false;
-        const std::size_t expected = next(ours.data(), std::size_t(got) + (got == 0 ? 1 : 0));
-        if (expected != got || !std::equal(theirs.begin(), theirs.begin() + got, ours.begin()))
-            return false;
-        if (got == 0)
-            return true;
+// A read-only view of a whole open file: its bytes are compared where they
+// lie, with no copy into a buffer of this process.
+class View {
+  public:
+    explicit View(HANDLE file) {
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(file, &size) || size.QuadPart < 0)
+            return;
+        size_ = std::size_t(size.QuadPart);
+        if (size_ == 0) { // an empty file cannot be mapped, and needs no view
+            valid_ = true;
+            return;
+        }
+        const UniqueHandle section(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
+        if (section)
+            data_ =
+                static_cast<const std::byte*>(MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, 0));
+        valid_ = data_ != nullptr;
     }
+    ~View() {
+        if (data_ != nullptr)
+            UnmapViewOfFile(data_);
+    }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // The file's bytes, or nothing when it could not be viewed.
+    std::optional<std::span<const std::byte>> bytes() const {
+        if (!valid_)
+            return std::nullopt;
+        return std::span(data_, data_ ? size_ : 0);
+    }
+
+  private:
+    const std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool valid_ = false;
+};
+
+bool holds_bytes(HANDLE file, std::span<const std::byte> expected) {
+    const View view(file);
+    const auto bytes = view.bytes();
+    return bytes && bytes->size() == expected.size() &&
+           (expected.empty() || std::memcmp(bytes->data(), expected.data(), expected.size()) == 0);
 }
 
 // Opens the file just written for reading only, sharing only reading: from
@@ -122,14 +154,7 @@ std::optional<HeldFile> write_held(const Path& path, std::span<const std::byte> 
     if (!CloseHandle(file.release()))
         return std::nullopt;
     UniqueHandle held = hold(path);
-    std::size_t at = 0;
-    if (!held || win32::handle_identity(held.get()) != written ||
-        !reads_the_same(held.get(), [&](std::byte* buffer, std::size_t size) {
-            const std::size_t n = std::min(size, bytes.size() - at);
-            std::copy_n(bytes.data() + at, n, buffer);
-            at += n;
-            return n;
-        }))
+    if (!held || win32::handle_identity(held.get()) != written || !holds_bytes(held.get(), bytes))
         return std::nullopt;
     return HeldFile(new HeldFile::Handle{path, std::move(held)});
 }
@@ -142,11 +167,9 @@ std::optional<HeldFile> copy_held(const Path& from, const Path& to) {
     if (!source || !CopyFileW(from.c_str(), to.c_str(), TRUE))
         return std::nullopt;
     UniqueHandle held = hold(to);
-    if (!held || !reads_the_same(held.get(), [&](std::byte* buffer, std::size_t size) {
-            DWORD got = 0;
-            return ReadFile(source.get(), buffer, DWORD(size), &got, nullptr) ? std::size_t(got)
-                                                                              : ~std::size_t(0);
-        }))
+    const View original(source.get());
+    const auto bytes = original.bytes();
+    if (!held || !bytes || !holds_bytes(held.get(), *bytes))
         return std::nullopt;
     return HeldFile(new HeldFile::Handle{to, std::move(held)});
 }
