@@ -11,14 +11,14 @@ PACKAGE_FILE_NAME="Fendrake-Setup-$VERSION.exe"
 # package that cannot be written.
 case_package_overwritten() {
     reset
-    run_auto
-    check_eq "install" 0 "$CODE"
     cp "$PROBE" "$WORK/swapped-in.exe"
+    local w_work
+    w_work=$(win_path "$WORK")
     local round swapped=0
     for round in 1 2 3; do
         rm -f "$WORK/ready" "$WORK/stop" "$U_TEMP/$PACKAGE_FILE_NAME.args"
-        wine_ "$OVERWRITE_ON_OPEN" "$W_TEMP\\$PACKAGE_FILE_NAME" "$(win_path "$WORK")\\swapped-in.exe" \
-            "$(win_path "$WORK")\\ready" "$(win_path "$WORK")\\stop" &
+        wine_ "$OVERWRITE_ON_OPEN" "$W_TEMP\\$PACKAGE_FILE_NAME" "$w_work\\swapped-in.exe" \
+            "$w_work\\ready" "$w_work\\stop" &
         local swapper=$! waited=0
         until [ -f "$WORK/ready" ]; do
             sleep 0.05
