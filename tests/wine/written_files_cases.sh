@@ -76,10 +76,11 @@ case_relative_folders() {
     check_eq "files in the relative temporary folder" "" "$(ls -A "$WORK/run/Temp")"
     [ ! -e "$U_DEFAULT" ] || fail "an install ran with a relative temporary folder"
 
-    # An install recorded at the default folder; the legacy folder's name is
-    # then relative, and a stale copy lies under the current folder.
-    run_auto
-    check_eq "install" 0 "$CODE"
+    # An install at the default folder, made by the package alone; with
+    # LOCALAPPDATA unset the legacy folder's name is relative, and a stale
+    # copy lies under the current folder.
+    cp "$PACKAGE" "$WORK/run/package.exe"
+    wine_ "$W_RUN\\package.exe" /S /currentuser || fail "the package alone failed"
     mkdir -p "$WORK/run/Programs/Fendrake"
     echo old >"$WORK/run/Programs/Fendrake/$NAME.exe"
     echo old >"$WORK/run/Programs/Fendrake/Uninstall $NAME.exe"
@@ -92,36 +93,26 @@ case_relative_folders() {
         fail "the folder under the current folder was deleted"
 }
 
-# Another program holds the package's name for about a second as the
-# install reaches it (from the moment the registry script before the write
-# has run): the install waits for it and goes ahead.
+# Another program holds the package's name, sharing nothing, from before the
+# install reaches it until a second after the install location is recorded,
+# the step just before the write: the install waits for it and goes ahead.
+# An uninstall entry and the product key are there beforehand, so that the
+# recording sets a value the holder can watch for.
 case_package_held_briefly() {
     reset
-    rm -f "$WORK/release" "$WORK/scripts.log"
-    wine_ "$HOLD_UNTIL" "$W_TEMP\\$PACKAGE_FILE_NAME" "$(win_path "$WORK")\\release" \
-        >"$WORK/hold.out" &
+    wine_ reg add "$UNINSTALL_KEY" /v DisplayName /d "$NAME $VERSION" /f >/dev/null
+    wine_ reg add "$PRODUCT_KEY" /f >/dev/null
+    wine_ "$HOLD_UNTIL" "$W_TEMP\\$PACKAGE_FILE_NAME" "${PRODUCT_KEY#HKCU\\}" 1000 >"$WORK/hold.out" &
     local holder=$! waited=0
     until grep -q held "$WORK/hold.out" 2>/dev/null; do
         sleep 0.05
         waited=$((waited + 1))
         [ $waited -lt 600 ] || fail "the file could not be held"
     done
-    export FENDRAKE_PS_LOG
-    FENDRAKE_PS_LOG="$(win_path "$WORK")\\scripts.log"
-    (cd "$WORK/run" && wine_ "$W_RUN\\Fendrake Setup.exe" --auto) &
-    local run=$!
-    waited=0
-    until grep -q Set-ItemProperty "$WORK/scripts.log" 2>/dev/null; do
-        sleep 0.02
-        waited=$((waited + 1))
-        [ $waited -lt 3000 ] || fail "the registry script before the write never ran"
-    done
-    sleep 1
-    : >"$WORK/release"
-    wait "$holder" || true
-    CODE=0
-    wait "$run" || CODE=$?
-    unset FENDRAKE_PS_LOG
+    run_auto
+    local seen=0
+    wait "$holder" || seen=$?
+    check_eq "the holder saw the install location recorded (0)" 0 "$seen"
     check_eq "result" "ok $W_DEFAULT" "$(result)"
     check_installed "$W_DEFAULT" "$U_DEFAULT"
 }
