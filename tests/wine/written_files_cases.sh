@@ -1,7 +1,9 @@
 # What the program writes into the temporary folder, sourced by
 # wine_cases.sh: the package that runs is the one it wrote, a name planted
 # there (a hard link, a file someone holds) is never written or changed
-# through, and a relative temporary or legacy folder is never used.
+# through, and a relative temporary or legacy folder is never used. Its
+# helper programs come as OVERWRITE_ON_OPEN and HOLD_UNTIL (CTest's
+# environment, tests/wine/CMakeLists.txt).
 
 PACKAGE_FILE_NAME="Fendrake-Setup-$VERSION.exe"
 
