@@ -4,7 +4,7 @@
 // padded with random bytes to 145,608,050 bytes) in its read-only data, as
 // the setup program does. The driver runs, in rounds, processes that each
 // put the package into the same scratch folder on the same disk:
-//   - this program in child mode, which calls platform::write_file with
+//   - this program in child mode, which calls platform::write_held with
 //     embedded_package().bytes, exactly the pipeline's write step;
 //   - `cp <package file> <folder>`.
 // All are timed the same way, by the driver, from start to reaped; a child
@@ -13,7 +13,7 @@
 // and its size is checked afterwards. One unmeasured run of each comes first,
 // so the page cache holds this program's file and the package file. The order
 // rotates from round to round. Goal: median(write) <= 1.10 x median(cp),
-// whole process against whole process. Last, a diagnostic: write_file a
+// whole process against whole process. Last, a diagnostic: write_held a
 // second time in one process, when the package's pages are already mapped.
 //
 //   bench_write <package file> <scratch folder> <rounds>
@@ -47,12 +47,12 @@ Usage usage() {
 int child(const std::string& mode, const fs::path& output, const fs::path& figures) {
     const auto bytes = engine::embedded_package().bytes;
     if (mode == "write-again") {
-        (void)platform::write_file(output, bytes);
+        (void)platform::write_held(output, bytes);
         ::unlink(output.c_str());
     }
     const Usage before = usage();
     const std::int64_t start = bench::now_ns();
-    const bool ok = platform::write_file(output, bytes) == platform::WriteResult::written;
+    const bool ok = platform::write_held(output, bytes).has_value();
     const std::int64_t end = bench::now_ns();
     const Usage after = usage();
     std::ofstream(figures) << double(end - start) / 1e6 << " "
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> args;
         std::vector<double> process, call, faults, system;
     };
-    std::vector<Contender> contenders = {{"write_file", child_args("write"), {}, {}, {}, {}},
+    std::vector<Contender> contenders = {{"write_held", child_args("write"), {}, {}, {}, {}},
                                          {"cp", cp_args, {}, {}, {}, {}}};
     bool all_ok = true;
     for (const Contender& c : contenders)
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
         std::printf("    %-48s %6.1f ms, %5.0f minor faults, %5.1f ms system\n", what,
                     bench::median(c.call), bench::median(c.faults), bench::median(c.system));
     };
-    show_call("write_file call alone:", write);
-    Contender again{"write_file again", child_args("write-again"), {}, {}, {}, {}};
+    show_call("write_held call alone:", write);
+    Contender again{"write_held again", child_args("write-again"), {}, {}, {}, {}};
     for (int i = 0; i < 3; ++i) {
         all_ok = timed(again.args, output, size).ok && all_ok;
         const Call call = read_call(figures);
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
         again.faults.push_back(call.faults);
         again.system.push_back(call.system_ms);
     }
-    show_call("write_file again, pages already mapped (3 runs):", again);
+    show_call("write_held again, pages already mapped (3 runs):", again);
     ::unlink(output.c_str());
     ::unlink(figures.c_str());
     if (!all_ok)

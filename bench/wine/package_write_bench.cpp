@@ -1,8 +1,9 @@
 // The package write under Wine against a plain copy of the same bytes:
 //   package_write_bench.exe SOURCE FOLDER [ROUNDS]
-// Reads SOURCE into memory, then writes it to FOLDER with the program's
-// write_file and copies SOURCE with CopyFileW (what "copy" does), each
-// ROUNDS times; prints the best time of each and their ratio.
+// Reads SOURCE into memory, then writes it to FOLDER as the install does
+// (write_held: made new, held, and read back through the held handle) and
+// copies SOURCE with CopyFileW (what "copy" does), each ROUNDS times; prints
+// the best time of each and their ratio.
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ int wmain(int argc, wchar_t** argv) {
         DeleteFileW(written.c_str());
         DeleteFileW(copied.c_str());
         auto start = clock::now();
-        if (platform::write_file(written, span) != platform::WriteResult::written)
+        if (!platform::write_held(written, span))
             return 1;
         best_write = std::min(
             best_write, std::chrono::duration<double, std::milli>(clock::now() - start).count());
@@ -38,7 +39,7 @@ int wmain(int argc, wchar_t** argv) {
         best_copy = std::min(
             best_copy, std::chrono::duration<double, std::milli>(clock::now() - start).count());
     }
-    std::printf("bytes %zu\nwrite_file best %.1f ms\nCopyFileW best %.1f ms\nratio %.2f\n",
+    std::printf("bytes %zu\nwrite_held best %.1f ms\nCopyFileW best %.1f ms\nratio %.2f\n",
                 bytes.size(), best_write, best_copy, best_write / best_copy);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -80,7 +81,9 @@ bool is_or_lies_within(const platform::Path& installed, const platform::FileIden
 
 void remove_legacy_copy(const platform::Path& installed) {
     const platform::Path legacy = legacy_install_folder();
-    if (same_path(legacy, installed))
+    // Relative (LOCALAPPDATA unset), it would name a folder under wherever
+    // the program was started from.
+    if (!legacy.is_absolute() || same_path(legacy, installed))
         return;
     // Held from the check to the delete: what is deleted is the folder that
     // was checked, never what a rename puts at its name in between.
@@ -112,22 +115,18 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package,
         return fail(names::package_not_written);
     const platform::Path package_file =
         *temp / platform::text_path(names::temporary_package_file());
-    switch (platform::write_file(package_file, package.bytes)) {
-    case platform::WriteResult::written:
-        break;
-    case platform::WriteResult::partly_written:
-        // A partial file would take the very space the sentence asks for.
-        platform::delete_file(package_file);
+    // Held from its writing until it has started, so that what runs is what
+    // was written; a file that could not be finished is gone again, since it
+    // would take the very space the sentence asks for.
+    auto written = platform::write_held(package_file, package.bytes);
+    if (!written)
         return fail(names::package_not_written);
-    case platform::WriteResult::not_opened:
-        return fail(names::package_not_written);
-    }
 
     const platform::Path executable = folder / platform::text_path(names::product_executable());
     const bool update = platform::exists(executable);
     const double expected_size = expected_installed_size(package.expected_installed_size);
 
-    auto child = platform::start_hidden(package_file, {"/S", "/currentuser"});
+    auto child = platform::start_hidden(std::move(*written), {"/S", "/currentuser"});
     if (!child)
         return fail(names::package_not_started);
     const auto start = Clock::now();

@@ -4,6 +4,7 @@
 #include "text/text.h"
 
 #include <string>
+#include <utility>
 
 namespace entry {
 
@@ -30,7 +31,9 @@ bool relaunch_if_named_like_product(const std::vector<platform::NativeString>& a
     const auto copy = folder / platform::text_path(names::setup_executable());
     const std::vector<platform::NativeString> rest(args.empty() ? args.end() : args.begin() + 1,
                                                    args.end());
-    if (platform::copy_file_replacing(*own, copy) && platform::start_detached(copy, rest))
+    // Held from the copy until it has started, so that what runs is the copy.
+    if (auto held = platform::copy_held(*own, copy);
+        held && platform::start_detached(std::move(*held), rest))
         return true;
     platform::delete_tree(folder);
     return false;

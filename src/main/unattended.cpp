@@ -16,9 +16,10 @@ std::optional<platform::Path> result_file() {
 
 void remove_earlier_result() {
     const auto file = result_file();
-    // A file that a reader holds open may not go; emptied, it says nothing.
+    // A file that a reader holds open may not go; emptied, it says nothing
+    // (never through a link, never another name of a hard-linked file).
     if (file && !platform::delete_file(*file) && platform::exists(*file))
-        platform::write_file(*file, {});
+        platform::write_file_atomically(*file, {});
 }
 
 int run_unattended() {

@@ -59,8 +59,13 @@ bool write_file_atomically(const Path& path, std::string_view bytes) {
     // Where no new file can be made beside it or the rename is refused (the
     // old file is held open, the folder takes no new names), the old file is
     // rewritten in place: an earlier content must never outlive a write that
-    // was asked for.
-    return half::replace_by_rename(path, bytes) || half::rewrite_in_place(path, bytes);
+    // was asked for. Either way the name must then give the file written,
+    // with its bytes: a file someone else planted there, which this user may
+    // neither replace nor change, fails the write.
+    auto written = half::replace_by_rename(path, bytes);
+    if (!written)
+        written = half::rewrite_in_place(path, bytes);
+    return written && half::holds(path, *written, bytes);
 }
 
 namespace half {

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,12 +15,19 @@ namespace platform::half {
 Path temporary_sibling(const Path& path);
 
 // Writes the bytes as a new file beside `path` and renames it over `path`;
-// false, with nothing left behind, when either step fails.
-bool replace_by_rename(const Path& path, std::string_view bytes);
+// the identity of the file written, or nothing, with nothing left behind,
+// when either step fails.
+std::optional<FileIdentity> replace_by_rename(const Path& path, std::string_view bytes);
 
-// Empties the file at `path` (or creates it) and writes the bytes into it,
-// alongside readers that hold it open where the system allows that.
-bool rewrite_in_place(const Path& path, std::string_view bytes);
+// Empties the file at `path` (or creates it) through its own handle and
+// writes the bytes into it, alongside readers that hold it open where the
+// system allows that; never a link, a folder or a file with other names.
+// The identity of the file written, or nothing.
+std::optional<FileIdentity> rewrite_in_place(const Path& path, std::string_view bytes);
+
+// Whether the entry at `path`, opened as itself, is the file `written` and
+// holds exactly the bytes.
+bool holds(const Path& path, const FileIdentity& written, std::string_view bytes);
 
 // Deletes the folders, as delete_tree does, except the one this program runs
 // from: that one is named for the process that started it, which has ended

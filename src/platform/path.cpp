@@ -79,6 +79,17 @@ std::size_t Path::file_name_start(PathStyle style) const {
     return start;
 }
 
+bool Path::is_absolute(PathStyle style) const {
+    if (style == PathStyle::posix)
+        return !native_.empty() && native_[0] == NativeChar('/');
+    // A drive letter counts only with a separator after it; two leading
+    // separators begin a share or a device path.
+    if (native_.size() >= 3 && is_drive_letter(native_[0]) && native_[1] == NativeChar(':'))
+        return is_separator(native_[2], style);
+    return native_.size() >= 2 && is_separator(native_[0], style) &&
+           is_separator(native_[1], style);
+}
+
 Path Path::operator/(const Path& relative) const {
     Path joined = *this;
     joined /= relative;

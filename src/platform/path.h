@@ -68,6 +68,11 @@ class Path {
     // The path with its last component replaced by `name`.
     Path with_file_name(const NativeString& name, PathStyle style = native_style) const;
 
+    // Whether the path names the same thing from any current folder: "/a"
+    // on POSIX; "C:\a", "\\server\share\a" and the device paths on Windows,
+    // where "a", "C:a" and "\a" depend on the current folder or drive.
+    bool is_absolute(PathStyle style = native_style) const;
+
     bool operator==(const Path&) const = default;
 
   private:

@@ -44,7 +44,12 @@ std::optional<std::string> current_user_name();
 std::optional<Path> env_path(const char* name);
 
 // The user's temporary folder (GetTempPath2W, else GetTempPathW; on POSIX
-// $TMPDIR, else /tmp); nothing when the system cannot say.
+// $TMPDIR, else /tmp); nothing when the system cannot say or the folder is
+// not given as an absolute path (a relative TMP, TEMP or TMPDIR would be
+// taken under the current folder). On POSIX a folder that others may write
+// to (/tmp itself) is never given: in its place a folder of this user's own
+// inside it, "Fendrake-Setup-temp-" and the user's id, made with mode 0700
+// on first use; nothing when someone else holds that name.
 std::optional<Path> temp_folder();
 
 // --- Paths as text ------------------------------------------------------
@@ -88,24 +93,67 @@ bool create_folders(const Path& folder);
 // POSIX the copy takes the source's permission bits, so it runs like it.
 bool copy_file_replacing(const Path& from, const Path& to);
 
-// Creates the file or truncates an existing one, then writes all bytes in
-// one pass straight from the caller's memory. not_opened: nothing was changed
-// (on Linux a running executable cannot be opened, as a file in use cannot on
-// Windows); partly_written: the file was opened and may hold part of the
-// bytes. A link (symbolic link, junction or other reparse point) at the name
-// is removed first and never written through; if it cannot be removed the
-// result is not_opened. On POSIX the file is made runnable by whoever may
-// read it (as every file is on Windows), since the package is started right
-// after it.
+// Creates the file new and writes all bytes in one pass straight from the
+// caller's memory. Whatever stood at the name is removed first as itself: a
+// symbolic link, junction or other reparse point, or the name of a file with
+// other names (a hard link), is removed and never written through, nor is
+// what it points to changed. not_opened: nothing was written (what stood at
+// the name could not be removed, such as a folder, a file held open without
+// sharing on Windows or a running executable, or the file could not be made);
+// partly_written: the file was made and may hold part of the bytes. On POSIX
+// the file is made runnable by whoever may read it (as every file is on
+// Windows).
 enum class WriteResult { written, not_opened, partly_written };
 WriteResult write_file(const Path& path, std::span<const std::byte> bytes);
 
+// A program file that this process has just written or copied and holds
+// open, so that what is started from it is what was written. While it is
+// held others may read the file (and so start it) but, on Windows, not
+// write, rename or delete it; on POSIX it lies in the temporary folder,
+// which is this user's own. Move-only; releasing it closes the handle and
+// leaves the file.
+class HeldFile {
+  public:
+    struct Handle;
+    explicit HeldFile(Handle* handle) : handle_(handle) {}
+    HeldFile(HeldFile&& other) noexcept;
+    HeldFile& operator=(HeldFile&& other) noexcept;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile();
+
+    const Path& path() const;
+
+  private:
+    Handle* handle_ = nullptr;
+};
+
+// Writes the bytes as a new file at the path, as write_file does, and holds
+// it once it is checked, through the held handle, to be the file written
+// holding those bytes. Another program holding the name or the new file
+// without sharing (a scanner reading a freshly written program) is waited
+// for, about 2 s at most. Nothing on any failure; a file this call made and
+// could not finish is removed.
+std::optional<HeldFile> write_held(const Path& path, std::span<const std::byte> bytes);
+
+// Copies a file to a new file (nothing may be at `to` yet) and holds the
+// copy once it is checked to hold the source's bytes. On POSIX the copy
+// takes the source's permission bits, so it runs like it.
+std::optional<HeldFile> copy_held(const Path& from, const Path& to);
+
 // Writes a file atomically: a new file in the same folder, renamed over the
 // old one, so that a reader never sees it empty or half-written. When the
-// rename fails the old file is emptied and written in place instead, so an
-// earlier content never outlives a write that was asked for.
+// rename fails the old file is emptied and written in place instead, as long
+// as it is a plain file of one name. True only when the file now at the name
+// is the one this call wrote and holds the bytes: an earlier content, or
+// someone else's file at the name, never passes for a write that was asked
+// for.
 bool write_file_atomically(const Path& path, std::string_view bytes);
 
+// Deletes the file or link at the path as itself, never what a link points
+// to. A read-only attribute is cleared first only on a plain file of one
+// name, never through a link or a hard-linked file's other names. False
+// when nothing was deleted (nothing there, a folder, no right to).
 bool delete_file(const Path& path);
 
 // Deletes a folder with everything in it without ever following a symbolic
@@ -245,6 +293,11 @@ class Child {
 // working folder, environment and standard handles.
 std::optional<Child> start_hidden(const Path& program, const std::vector<std::string>& args);
 
+// The same for a program this process wrote, held until the start has been
+// made (and released then). A sharing violation on Windows (another program
+// holding the file for a moment) is tried again for about 2 s.
+std::optional<Child> start_hidden(HeldFile program, const std::vector<std::string>& args);
+
 // Arguments come in the operating system's own form (NativeString: UTF-16 on
 // Windows, bytes on POSIX) and are passed on without any conversion.
 
@@ -258,6 +311,7 @@ std::vector<NativeString> command_line(int argc, NativeChar** argv);
 // handles are inherited. True only when the program has really started. On
 // POSIX its parent exits at once, so it is never this process's zombie.
 bool start_detached(const Path& program, const std::vector<NativeString>& args);
+bool start_detached(HeldFile program, const std::vector<NativeString>& args);
 
 // Opens a file with its default action without waiting (ShellExecuteExW; on
 // POSIX the file is started detached).

@@ -81,6 +81,38 @@ TEST(Path, ParentAndFileNameByEitherSystemsRules) {
     EXPECT_EQ(native.parent(), native.parent(platform::native_style));
 }
 
+TEST(Path, AbsoluteOnlyWhereNoCurrentFolderOrDriveCounts) {
+    struct Case {
+        PathStyle style;
+        const platform::NativeChar* path;
+        bool absolute;
+    };
+    const Case absolute_cases[] = {
+        {posix, N("/"), true},
+        {posix, N("/tmp"), true},
+        {posix, N(""), false},
+        {posix, N("Temp"), false},
+        {posix, N("./Temp"), false},
+        {posix, N("C:\\Temp"), false},
+        {windows, N("C:\\"), true},
+        {windows, N("c:/Temp"), true},
+        {windows, N("\\\\server\\share"), true},
+        {windows, N("\\\\?\\C:\\Temp"), true},
+        {windows, N("//server/share"), true},
+        {windows, N(""), false},
+        {windows, N("Temp"), false},
+        {windows, N(".\\Temp"), false},
+        {windows, N("C:"), false},
+        {windows, N("C:Temp"), false},
+        {windows, N("\\Temp"), false},
+        {windows, N("/Temp"), false},
+    };
+    for (const Case& c : absolute_cases)
+        EXPECT_EQ(Path(c.path).is_absolute(c.style), c.absolute)
+            << std::filesystem::path(c.path).string()
+            << (c.style == windows ? " (Windows)" : " (POSIX)");
+}
+
 TEST(Path, JoinsWithOneSeparatorAndReplacesTheFileName) {
 #ifdef _WIN32
     EXPECT_EQ((Path(N("C:\\a")) / N("b")).native(), N("C:\\a\\b"));

@@ -84,6 +84,64 @@ TEST(PlatformContract, WriteFileReplacesALinkAtTheNameAndNeverWritesThrough) {
     EXPECT_EQ(entries_in(dir / "target"), 1u);
 }
 
+// A hard link planted at a name the program writes or deletes: the file
+// behind it keeps its bytes and its read-only attribute, whatever happens to
+// the name.
+TEST(PlatformContract, NothingIsWrittenOrChangedThroughAHardLink) {
+    Scratch dir;
+    fs::create_directories(dir / "elsewhere");
+    const fs::path document = dir / "elsewhere" / "document.txt";
+    const fs::path read_only = dir / "elsewhere" / "read-only.txt";
+    put(document, "the user's own words");
+    put(read_only, "ok C:\\a\\read-only\\file");
+    contract::make_read_only(read_only);
+
+    fs::create_hard_link(document, dir / "package.exe");
+    EXPECT_EQ(platform::write_file(dir / "package.exe", bytes_of("package")),
+              platform::WriteResult::written);
+    EXPECT_EQ(get(dir / "package.exe"), "package");
+    fs::remove(dir / "package.exe");
+    fs::create_hard_link(document, dir / "package.exe");
+    const std::string big(2'000'000, 'p');
+    const auto held = platform::write_held(dir / "package.exe", bytes_of(big));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->path(), platform::Path(dir / "package.exe"));
+    EXPECT_EQ(get(dir / "package.exe"), big);
+    EXPECT_EQ(get(document), "the user's own words");
+
+    // Deleted as a name only: where the system wants the read-only
+    // attribute cleared first, the name stays rather than the attribute
+    // changing under the other name.
+    fs::create_hard_link(read_only, dir / "result.txt");
+    platform::delete_file(dir / "result.txt");
+    EXPECT_TRUE(contract::is_read_only(read_only))
+        << "the linked file lost its read-only attribute";
+    EXPECT_EQ(get(read_only), "ok C:\\a\\read-only\\file");
+    // A read-only file of its own goes.
+    put(dir / "own.txt", "x");
+    contract::make_read_only(dir / "own.txt");
+    EXPECT_TRUE(platform::delete_file(dir / "own.txt"));
+    EXPECT_FALSE(platform::exists(dir / "own.txt"));
+}
+
+TEST(PlatformContract, CopyHeldMakesANewCopyOnly) {
+    Scratch dir;
+    const std::string bytes(3'000'000, 'c');
+    put(dir / "from", bytes);
+    {
+        const auto held = platform::copy_held(dir / "from", dir / "to");
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->path(), platform::Path(dir / "to"));
+        EXPECT_EQ(get(dir / "to"), bytes);
+    }
+    // Never over something already there, nor from nothing.
+    put(dir / "taken", "someone's");
+    EXPECT_FALSE(platform::copy_held(dir / "from", dir / "taken"));
+    EXPECT_EQ(get(dir / "taken"), "someone's");
+    EXPECT_FALSE(platform::copy_held(dir / "missing", dir / "to2"));
+    EXPECT_FALSE(platform::exists(dir / "to2"));
+}
+
 TEST(PlatformContract, CopyFileReplacingButNeverOntoItself) {
     Scratch dir;
     put(dir / "from", "new");

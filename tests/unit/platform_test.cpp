@@ -67,20 +67,57 @@ TEST(PlatformPaths, NativeBytesBecomeTextLossily) {
               "Brien");
 }
 
-TEST(PlatformIdentity, TemporaryFolderAndEnvironment) {
+TEST_F(PlatformTest, TheTemporaryFolderIsAbsoluteAndThisUsersOwn) {
+    const std::string own_name = "Fendrake-Setup-temp-" + std::to_string(::geteuid());
     {
-        ScopedEnv tmpdir("TMPDIR", "/some/where");
-        EXPECT_EQ(platform::temp_folder(), fs::path("/some/where"));
+        // A folder nobody else may write to is taken as it is.
+        ScopedEnv tmpdir("TMPDIR", dir.c_str());
+        EXPECT_EQ(platform::temp_folder(), dir);
+    }
+    {
+        // A relative one would lie under the current folder.
+        ScopedEnv tmpdir("TMPDIR", "Temp");
+        EXPECT_EQ(platform::temp_folder(), std::nullopt);
+    }
+    // A folder everybody may write to, as /tmp is: a folder of this user's
+    // own inside it, the same at every call.
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms(01777));
+    {
+        ScopedEnv tmpdir("TMPDIR", shared.c_str());
+        EXPECT_EQ(platform::temp_folder(), shared / own_name);
+        EXPECT_EQ(platform::temp_folder(), shared / own_name);
+        struct stat info;
+        ASSERT_EQ(::lstat((shared / own_name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+    }
+    // That name taken by someone else first (only root can make one for
+    // another user here), or by a link to a folder of this user's: refused.
+    fs::remove(shared / own_name);
+    if (::geteuid() == 0) {
+        fs::create_directories(shared / own_name);
+        fs::permissions(shared / own_name, fs::perms(0700));
+        ASSERT_EQ(::chown((shared / own_name).c_str(), 12345, 12345), 0);
+        ScopedEnv tmpdir("TMPDIR", shared.c_str());
+        EXPECT_EQ(platform::temp_folder(), std::nullopt);
+        fs::remove(shared / own_name);
+    }
+    fs::create_directories(dir / "mine");
+    fs::permissions(dir / "mine", fs::perms(0700));
+    fs::create_directory_symlink(dir / "mine", shared / own_name);
+    {
+        ScopedEnv tmpdir("TMPDIR", shared.c_str());
+        EXPECT_EQ(platform::temp_folder(), std::nullopt);
     }
     {
         ScopedEnv tmpdir("TMPDIR", "");
-        EXPECT_EQ(platform::temp_folder(), fs::path("/tmp"));
         EXPECT_EQ(platform::env_path("TMPDIR"), std::nullopt);
     }
-    {
-        ScopedEnv tmpdir("TMPDIR", nullptr);
-        EXPECT_EQ(platform::temp_folder(), fs::path("/tmp"));
-    }
+}
+
+TEST(PlatformIdentity, OwnExecutableAndProcess) {
     const auto own = platform::own_executable_path();
     ASSERT_TRUE(own);
     EXPECT_TRUE(fs::path(own->native()).is_absolute());

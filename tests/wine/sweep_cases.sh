@@ -1,17 +1,17 @@
 # The start-up sweep of ended runs' folders, sourced by wine_cases.sh: it
 # deletes only real folders of this user, of the exact names the program
 # makes, and never through a link, even one swapped in while it deletes.
-# Each start runs with the package file held, so that it ends soon after the
-# sweep without installing.
+# Each start finds a folder at the package file's name, so that it ends soon
+# after the sweep without installing.
 
 # A leftover run folder of a process id no process has.
 ENDED_RUN=Fendrake-Setup-run-99996
 
-# sweep_start: one start of the program, the package file held.
+# sweep_start: one start of the program, a folder at the package's name.
 sweep_start() {
-    hold_file "$W_TEMP\\Fendrake-Setup-$VERSION.exe"
+    mkdir -p "$U_TEMP/Fendrake-Setup-$VERSION.exe"
     run_auto
-    release_file
+    rmdir "$U_TEMP/Fendrake-Setup-$VERSION.exe"
     check_eq "result" "error $NOT_READY" "$(result)"
 }
 

@@ -28,6 +28,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/planted_dlls.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/sweep_cases.sh"
 # shellcheck source=data_folder_cases.sh
 source "$(dirname "${BASH_SOURCE[0]}")/data_folder_cases.sh"
+# shellcheck source=written_files_cases.sh
+source "$(dirname "${BASH_SOURCE[0]}")/written_files_cases.sh"
 win_env() { wine_ cmd /c echo "%$1%" | tr -d '\r'; }
 win_path() { wine_ winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 now_ms() { date +%s%3N; }

@@ -1,9 +1,34 @@
 // Small helpers around raw file descriptors, shared by the POSIX files.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstddef>
+#include <optional>
+#include <sys/types.h>
 
 namespace platform::posix {
+
+// open(), tried again when a signal interrupts it.
+int open_retrying(const char* path, int flags, mode_t mode = 0);
+
+// Removes what stands at the name, a link or a file's name as itself (never
+// what a link points to, never the other names of a hard-linked file), so
+// that a new file can be made there. False when something stays: a folder,
+// a file that cannot be removed, or a running executable, which is in use as
+// it would be on Windows. True when nothing was there.
+bool clear_name(const Path& path);
+
+// Creates a new file at the name: never an existing file, never through a
+// link. A descriptor open for writing, or -1.
+int create_new(const Path& path, mode_t mode);
+
+// The device and inode of an open descriptor.
+std::optional<FileIdentity> fd_identity(int fd);
+
+// Opens the file just written at `path` for reading and keeps it open, once
+// it is checked to be `written`, the one this process wrote.
+std::optional<HeldFile> hold(const Path& path, const FileIdentity& written);
 
 // Writes all `size` bytes, going on after short writes and interruptions.
 bool write_all(int fd, const std::byte* data, std::size_t size);

@@ -108,4 +108,21 @@ bool copy_file_replacing(const Path& from, const Path& to) {
     return posix::close_checked(out.release());
 }
 
+std::optional<HeldFile> copy_held(const Path& from, const Path& to) {
+    UniqueFd in(posix::open_retrying(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat source;
+    if (!in || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
+        return std::nullopt;
+    UniqueFd out(posix::create_new(to, source.st_mode & 0777));
+    const auto copied = out ? posix::fd_identity(out.get()) : std::nullopt;
+    const bool complete = copied && copy_contents(in.get(), out.get()) &&
+                          ::fchmod(out.get(), source.st_mode & 0777) == 0;
+    if (!out || !posix::close_checked(out.release()) || !complete) {
+        if (copied)
+            ::unlink(to.c_str());
+        return std::nullopt;
+    }
+    return posix::hold(to, *copied);
+}
+
 } // namespace platform

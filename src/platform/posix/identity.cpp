@@ -2,6 +2,8 @@
 #include "platform/platform.h"
 
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -35,10 +37,34 @@ std::optional<Path> env_path(const char* name) {
     return Path(value);
 }
 
+namespace {
+
+// A folder of this user's own: a real folder (not a link) that nobody else
+// may put anything in.
+bool is_private(const struct stat& info) {
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
+
+} // namespace
+
 std::optional<Path> temp_folder() {
-    if (auto folder = env_path("TMPDIR"))
-        return *folder;
-    return Path("/tmp");
+    // A relative folder would be taken under whatever folder the program was
+    // started from.
+    const Path shared = env_path("TMPDIR").value_or(Path("/tmp"));
+    if (!shared.is_absolute())
+        return std::nullopt;
+    struct stat info;
+    if (::stat(shared.c_str(), &info) == 0 && is_private(info))
+        return shared;
+    // A folder that others may write to (/tmp itself) is never used as it
+    // is: anyone could plant the names the program writes, or take them over
+    // once written. A folder of this user's own inside it is, made on first
+    // use; one of that name that someone else made is refused.
+    const Path own = shared / Path("Fendrake-Setup-temp-" + std::to_string(::geteuid()));
+    ::mkdir(own.c_str(), 0700);
+    if (::lstat(own.c_str(), &info) != 0 || !is_private(info) || (info.st_mode & 077) != 0)
+        return std::nullopt;
+    return own;
 }
 
 } // namespace platform

@@ -14,25 +14,6 @@ namespace platform {
 
 namespace {
 
-int open_retrying(const char* path, int flags, mode_t mode) {
-    int fd;
-    do
-        fd = ::open(path, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Creates the file or truncates it in place, never through a link: a link
-// at the name (someone's document behind it, say) is removed first, and
-// O_NOFOLLOW refuses one that appears in between.
-int open_for_writing(const Path& path, mode_t mode) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::unlink(path.c_str()) != 0 &&
-        errno != ENOENT)
-        return -1;
-    return open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-}
-
 // Every file is runnable on Windows and the package is started right after
 // it is written, so whoever may read the file may also run it. Best effort:
 // someone else's file keeps its mode.
@@ -84,53 +65,101 @@ std::size_t splice_from_memory(int fd, const std::byte* data, std::size_t size) 
     return done;
 }
 
+bool write_bytes(int fd, std::span<const std::byte> bytes) {
+    const std::size_t spliced = splice_from_memory(fd, bytes.data(), bytes.size());
+    return posix::write_all(fd, bytes.data() + spliced, bytes.size() - spliced);
+}
+
 } // namespace
 
 WriteResult write_file(const Path& path, std::span<const std::byte> bytes) {
-    // The existing file is truncated in place, never unlinked first: a file
-    // that is a running executable then fails to open (ETXTBSY), the way a
-    // file in use does on Windows.
-    const int fd = open_for_writing(path, 0777);
+    // Whatever stands at the name goes first and the file is made new, so
+    // that neither a symbolic nor a hard link there is ever written through.
+    if (!posix::clear_name(path))
+        return WriteResult::not_opened;
+    const int fd = posix::create_new(path, 0777);
     if (fd < 0)
         return WriteResult::not_opened;
     make_runnable(fd);
-    const std::size_t spliced = splice_from_memory(fd, bytes.data(), bytes.size());
-    const bool written = posix::write_all(fd, bytes.data() + spliced, bytes.size() - spliced);
+    const bool written = write_bytes(fd, bytes);
     const bool closed = posix::close_checked(fd);
     return written && closed ? WriteResult::written : WriteResult::partly_written;
 }
 
-namespace half {
-
-bool rewrite_in_place(const Path& path, std::string_view bytes) {
-    const int fd = open_for_writing(path, 0666);
-    if (fd < 0)
-        return false;
-    const bool written =
-        posix::write_all(fd, reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
-    return posix::close_checked(fd) && written;
+std::optional<HeldFile> write_held(const Path& path, std::span<const std::byte> bytes) {
+    if (!posix::clear_name(path))
+        return std::nullopt;
+    posix::UniqueFd file(posix::create_new(path, 0777));
+    if (!file)
+        return std::nullopt;
+    make_runnable(file.get());
+    const auto written = posix::fd_identity(file.get());
+    const bool complete = write_bytes(file.get(), bytes) && written;
+    if (!posix::close_checked(file.release()) || !complete) {
+        ::unlink(path.c_str()); // the file this call made, in a folder of this user's own
+        return std::nullopt;
+    }
+    return posix::hold(path, *written);
 }
 
-bool replace_by_rename(const Path& path, std::string_view bytes) {
+namespace half {
+
+std::optional<FileIdentity> rewrite_in_place(const Path& path, std::string_view bytes) {
+    // Emptied through its own descriptor, and only when it is a plain file of
+    // one name: a hard link there would carry the write to another file.
+    posix::UniqueFd file(
+        posix::open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+    struct stat info;
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        ::ftruncate(file.get(), 0) != 0)
+        return std::nullopt;
+    const bool written = posix::write_all(
+        file.get(), reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+    if (!posix::close_checked(file.release()) || !written)
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
+std::optional<FileIdentity> replace_by_rename(const Path& path, std::string_view bytes) {
     // A name of our own in the same folder, so that the rename stays on one
     // file system; O_EXCL makes sure nobody else's file is taken over.
     Path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = temporary_sibling(path);
-        fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = posix::open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return std::nullopt;
     }
     if (fd < 0)
-        return false;
+        return std::nullopt;
+    const auto identity = posix::fd_identity(fd);
     const bool written =
         posix::write_all(fd, reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
     const bool closed = posix::close_checked(fd);
-    if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
+    if (identity && written && closed && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return identity;
     ::unlink(temporary.c_str());
-    return false;
+    return std::nullopt;
+}
+
+bool holds(const Path& path, const FileIdentity& written, std::string_view bytes) {
+    const posix::UniqueFd file(
+        posix::open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (!file || posix::fd_identity(file.get()) != written)
+        return false;
+    std::string back(bytes.size() + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(file.get(), back.data() + got, back.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0 || (got += std::size_t(n)) == back.size())
+            break;
+    }
+    return std::string_view(back.data(), got) == bytes;
 }
 
 } // namespace half

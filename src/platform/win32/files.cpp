@@ -4,6 +4,7 @@
 
 #include "platform/win32/entry_handle.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/removal.h"
 
 #include <windows.h>
 
@@ -88,16 +89,15 @@ bool create_folders(const Path& folder) {
 }
 
 bool delete_file(const Path& path) {
-    if (DeleteFileW(path.c_str()))
-        return true;
-    // A read-only file is deleted all the same, as on POSIX.
-    const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
-        !(attributes & FILE_ATTRIBUTE_READONLY))
-        return false;
-    SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    return DeleteFileW(path.c_str()) != 0;
+    // Through the entry's own handle: a read-only attribute is cleared (as
+    // POSIX deletes a read-only file all the same) only where that changes
+    // nothing but the file that goes.
+    const UniqueHandle entry = win32::open_for_removal(path);
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    return entry &&
+           GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+           !(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           win32::mark_for_deletion(entry.get());
 }
 
 bool copy_file_replacing(const Path& from, const Path& to) {

@@ -49,7 +49,33 @@ std::optional<Path> env_path(const char* name) {
     return Path(std::move(value));
 }
 
+namespace {
+
+// Where the system takes the temporary folder from: the first of TMP, TEMP
+// and USERPROFILE that is set, else the Windows folder. It turns a relative
+// value into a folder under the current one, which could be any folder (a
+// Downloads folder) the program was started from; such a value is refused.
+bool temp_variable_is_absolute() {
+    for (const char* name : {"TMP", "TEMP", "USERPROFILE"}) {
+        const std::wstring wide_name = win32::wide(name);
+        const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+        if (n == 0)
+            continue;
+        std::wstring value(n, L'\0');
+        const DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), n);
+        if (got == 0 || got >= n)
+            return false;
+        value.resize(got);
+        return Path(std::move(value)).is_absolute();
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<Path> temp_folder() {
+    if (!temp_variable_is_absolute())
+        return std::nullopt;
     // GetTempPath2W (Windows 11, and updated Windows 10) gives SYSTEM its own
     // folder; older systems only have GetTempPathW.
     using GetTempPathFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
@@ -71,7 +97,10 @@ std::optional<Path> temp_folder() {
     // The answer ends with a backslash; keep it only where it is the root.
     if (buffer.size() > 3 && buffer.back() == L'\\')
         buffer.pop_back();
-    return Path(std::move(buffer));
+    Path folder(std::move(buffer));
+    if (!folder.is_absolute())
+        return std::nullopt;
+    return folder;
 }
 
 } // namespace platform

@@ -77,10 +77,13 @@ std::optional<StartedProcess> create_process(const Path& program,
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr,
                                         inherited.empty() ? FALSE : TRUE, flags, nullptr, nullptr,
                                         &startup.StartupInfo, &info);
+    const DWORD last_error = GetLastError();
     if (startup.lpAttributeList != nullptr)
         DeleteProcThreadAttributeList(startup.lpAttributeList);
-    if (!started)
+    if (!started) {
+        SetLastError(last_error); // a sharing violation is worth another try
         return std::nullopt;
+    }
     return StartedProcess{UniqueHandle(info.hProcess), UniqueHandle(info.hThread)};
 }
 

@@ -1,7 +1,9 @@
 // Writing whole files from memory.
 #include "platform/halves.h"
 
+#include "platform/win32/entry_handle.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/removal.h"
 
 #include <algorithm>
 #include <string>
@@ -12,24 +14,6 @@ namespace platform {
 using win32::UniqueHandle;
 
 namespace {
-
-// Removes a symbolic link, junction or other reparse point at the name (the
-// link itself, never its target). True when no link is left there.
-bool remove_link_at(const Path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return true;
-    // A folder link (junction, directory symbolic link) goes with
-    // RemoveDirectoryW, a file link with DeleteFileW; neither follows it.
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) != 0
-                                                   : DeleteFileW(path.c_str()) != 0;
-}
-
-bool is_reparse_point(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return !GetFileInformationByHandle(file, &info) ||
-           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
 
 bool write_all(HANDLE file, const std::byte* data, std::size_t size) {
     constexpr std::size_t chunk = 64u << 20;
@@ -43,36 +27,46 @@ bool write_all(HANDLE file, const std::byte* data, std::size_t size) {
     return true;
 }
 
-// Creates or truncates the file and writes it; `sharing` is what others
-// holding it open may be doing meanwhile.
-WriteResult write_shared(const Path& path, std::span<const std::byte> bytes, DWORD sharing) {
-    if (!remove_link_at(path))
+std::span<const std::byte> bytes_of(std::string_view text) {
+    return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+// A file of one name that is neither a link nor a folder: what may be
+// written into in place.
+bool is_plain_file(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(file, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+           info.nNumberOfLinks == 1;
+}
+
+} // namespace
+
+WriteResult write_file(const Path& path, std::span<const std::byte> bytes) {
+    // Whatever stands at the name goes first, through its own handle, and the
+    // file is made new: neither a link nor a hard link there is written
+    // through. No sharing while it is written: a file held open by someone
+    // else, or a running program, cannot be removed and nothing changes.
+    if (!win32::remove_at_name(path, false))
         return WriteResult::not_opened;
-    // A link made at the name since it was removed is opened as itself and
-    // refused, never followed.
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, sharing, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
-        return WriteResult::not_opened;
-    if (is_reparse_point(file.get()))
         return WriteResult::not_opened;
     const bool written = write_all(file.get(), bytes.data(), bytes.size());
     const bool closed = CloseHandle(file.release()) != 0;
     return written && closed ? WriteResult::written : WriteResult::partly_written;
 }
 
-} // namespace
-
-WriteResult write_file(const Path& path, std::span<const std::byte> bytes) {
-    // No sharing: a file held open by someone else, or a running program,
-    // fails to open and nothing changes.
-    return write_shared(path, bytes, 0);
-}
-
 namespace {
 
+struct Sibling {
+    Path path;
+    FileIdentity identity;
+};
+
 // Writes a new file of our own next to `path`; nothing when that fails.
-std::optional<Path> write_sibling(const Path& path, std::string_view bytes) {
+std::optional<Sibling> write_sibling(const Path& path, std::string_view bytes) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const Path temporary = half::temporary_sibling(path);
         UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -82,11 +76,11 @@ std::optional<Path> write_sibling(const Path& path, std::string_view bytes) {
                 continue;
             return std::nullopt;
         }
-        const bool written =
-            write_all(file.get(), reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+        const auto identity = win32::handle_identity(file.get());
+        const bool written = write_all(file.get(), bytes_of(bytes).data(), bytes.size());
         const bool closed = CloseHandle(file.release()) != 0;
-        if (written && closed)
-            return temporary;
+        if (identity && written && closed)
+            return Sibling{temporary, *identity};
         DeleteFileW(temporary.c_str());
         return std::nullopt;
     }
@@ -97,19 +91,42 @@ std::optional<Path> write_sibling(const Path& path, std::string_view bytes) {
 
 namespace half {
 
-bool replace_by_rename(const Path& path, std::string_view bytes) {
-    const auto temporary = write_sibling(path, bytes);
-    if (!temporary)
-        return false;
-    if (MoveFileExW(temporary->c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return true;
-    DeleteFileW(temporary->c_str());
-    return false;
+std::optional<FileIdentity> replace_by_rename(const Path& path, std::string_view bytes) {
+    const auto sibling = write_sibling(path, bytes);
+    if (!sibling)
+        return std::nullopt;
+    if (MoveFileExW(sibling->path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return sibling->identity;
+    DeleteFileW(sibling->path.c_str());
+    return std::nullopt;
 }
 
-bool rewrite_in_place(const Path& path, std::string_view bytes) {
-    const auto data = std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
-    return write_shared(path, data, FILE_SHARE_READ | FILE_SHARE_WRITE) == WriteResult::written;
+std::optional<FileIdentity> rewrite_in_place(const Path& path, std::string_view bytes) {
+    // Opened as itself alongside readers, and emptied through its handle only
+    // when it is a plain file of one name: a hard link there would carry the
+    // write to another file.
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file || !is_plain_file(file.get()) || !SetEndOfFile(file.get()))
+        return std::nullopt;
+    const auto identity = win32::handle_identity(file.get());
+    const bool written = write_all(file.get(), bytes_of(bytes).data(), bytes.size());
+    if (!CloseHandle(file.release()) || !written)
+        return std::nullopt;
+    return identity;
+}
+
+bool holds(const Path& path, const FileIdentity& written, std::string_view bytes) {
+    const UniqueHandle file(CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file || win32::handle_identity(file.get()) != written)
+        return false;
+    std::string back(bytes.size() + 1, '\0');
+    DWORD read = 0;
+    return ReadFile(file.get(), back.data(), DWORD(back.size()), &read, nullptr) &&
+           std::string_view(back.data(), read) == bytes;
 }
 
 } // namespace half

@@ -47,6 +47,7 @@ inline std::span<const std::byte> bytes_of(const std::string& text) {
 void put(const fs::path& file, const std::string& bytes);
 std::string get(const fs::path& file);
 void make_read_only(const fs::path& file);
+bool is_read_only(const fs::path& file);
 
 // Whether a written package could be started (every file can on Windows).
 bool runnable(const fs::path& file);

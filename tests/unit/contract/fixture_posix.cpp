@@ -31,6 +31,11 @@ void make_read_only(const fs::path& file) {
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
+bool is_read_only(const fs::path& file) {
+    return (fs::status(file).permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                              fs::perms::others_write)) == fs::perms::none;
+}
+
 bool runnable(const fs::path& file) {
     return ::access(file.c_str(), X_OK) == 0;
 }

@@ -44,6 +44,11 @@ void make_read_only(const fs::path& file) {
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
+bool is_read_only(const fs::path& file) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 bool runnable(const fs::path&) {
     return true;
 }

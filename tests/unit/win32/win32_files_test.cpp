@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -140,4 +142,59 @@ TEST(Win32Identity, EnvironmentAndTemporaryFolder) {
     ASSERT_TRUE(own);
     EXPECT_EQ(own->file_name(), fs::path(L"unit_tests.exe"));
     EXPECT_EQ(platform::text_path("C:\\caf\xC3\xA9"), fs::path(L"C:\\caf\u00e9"));
+}
+
+// The system takes TMP, then TEMP, then USERPROFILE; a relative value there
+// would give a folder under the current one, and is refused.
+TEST(Win32Files, ARelativeTemporaryFolderIsRefused) {
+    struct Saved {
+        const wchar_t* name;
+        std::wstring value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+    for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE"}) {
+        wchar_t value[32768];
+        const DWORD n = GetEnvironmentVariableW(name, value, 32768);
+        saved.push_back({name, std::wstring(value, n), n != 0});
+    }
+    const struct {
+        const wchar_t* tmp;
+        const wchar_t* temp;
+        bool found;
+    } cases[] = {
+        {L"Temp", L"C:\\Temp", false}, // TMP comes first, even relative
+        {nullptr, L"Temp", false},     {nullptr, L"C:Temp", false},
+        {nullptr, L"\\Temp", false},   {L"C:\\users", L"Temp", true},
+    };
+    for (const auto& c : cases) {
+        SetEnvironmentVariableW(L"TMP", c.tmp);
+        SetEnvironmentVariableW(L"TEMP", c.temp);
+        EXPECT_EQ(platform::temp_folder().has_value(), c.found)
+            << "TMP=" << fs::path(c.tmp ? c.tmp : L"(unset)") << " TEMP=" << fs::path(c.temp);
+    }
+    SetEnvironmentVariableW(L"TMP", nullptr);
+    SetEnvironmentVariableW(L"TEMP", nullptr);
+    SetEnvironmentVariableW(L"USERPROFILE", L"Profile");
+    EXPECT_FALSE(platform::temp_folder()) << "from a relative USERPROFILE";
+    for (const Saved& s : saved)
+        SetEnvironmentVariableW(s.name, s.set ? s.value.c_str() : nullptr);
+    EXPECT_TRUE(platform::temp_folder());
+}
+
+// A reader that holds the result file without sharing deletion makes the
+// atomic write fall back to writing in place; a hard link there is refused
+// rather than written through, and the write reports that it failed.
+TEST(Win32Files, AnAtomicWriteNeverRewritesAHardLinkInPlace) {
+    ScratchFolder scratch;
+    const fs::path document = scratch / L"document.txt";
+    contract::put(document, "the user's own words");
+    const fs::path name = scratch / L"result.txt";
+    fs::create_hard_link(document, name);
+    const HANDLE held = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(platform::write_file_atomically(name, "ok C:\\x"));
+    CloseHandle(held);
+    EXPECT_EQ(contract::get(document), "the user's own words");
 }

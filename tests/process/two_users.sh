@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The program run by one user with a temporary folder that another user may
+# write to as well, as /tmp is:
+#   two_users.sh PROGRAM STANDIN_BIN RENAME_ON_CLOSE
+# Needs root, which runs the program and the other user under user ids that
+# have no account (setpriv); skipped (77) without it. Another user's file at
+# the package's name, renamed over with a program of theirs the moment it is
+# written, never runs; another user's result file saying "ok" is never what
+# a failed run leaves to read.
+set -euo pipefail
+program=$1 standins=$2 rename_on_close=$3
+if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
+    echo "SKIP: needs root and setpriv to run as two users"
+    exit 77
+fi
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+check_eq() { [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"; }
+
+installer=64101 other=64102
+root=$(mktemp -d /tmp/fendrake-two-users.XXXXXX)
+trap 'rm -rf "$root"' EXIT
+chmod 0755 "$root"
+shared=$root/shared
+home=$root/home
+mkdir -m 1777 "$shared"
+mkdir -p "$home"/{LocalAppData,AppData,Registry,bin}
+cp "$program" "$home/bin/Fendrake Setup.exe"
+chown -R "$installer:$installer" "$home"
+as() { # user id, command...
+    local id=$1
+    shift
+    setpriv --reuid="$id" --regid="$id" --clear-groups -- "$@"
+}
+# The program's own temporary folder inside the shared one.
+own_temp=$shared/Fendrake-Setup-temp-$installer
+run_setup() { # NAME=VALUE...: runs the program unattended; its exit code goes to CODE
+    CODE=0
+    as "$installer" env -i PATH="$standins:/usr/bin:/bin" TMPDIR="$shared" \
+        LOCALAPPDATA="$home/LocalAppData" APPDATA="$home/AppData" \
+        FENDRAKE_REGISTRY="$home/Registry" FENDRAKE_PACKAGE_PACE_MS=0 "$@" \
+        "$home/bin/Fendrake Setup.exe" --auto || CODE=$?
+}
+result() { cat "$own_temp/fendrake-setup-result.txt" 2>/dev/null || echo "<no result file>"; }
+
+# The other user's program, and their file at the package's name, open to
+# all, which they rename it over once it has been written.
+printf '#!/bin/sh\nid -u >"%s/their-program-ran"\n' "$shared" >"$root/theirs"
+as "$other" install -m 0777 "$root/theirs" "$shared/.theirs"
+as "$other" install -m 0777 /dev/null "$shared/Fendrake-Setup-2.9.0.exe"
+setpriv --reuid="$other" --regid="$other" --clear-groups -- "$rename_on_close" \
+    "$shared/Fendrake-Setup-2.9.0.exe" "$shared/.theirs" "$shared/.watching" >/dev/null 2>&1 &
+watcher=$!
+for _ in $(seq 1 200); do [ -e "$shared/.watching" ] && break; sleep 0.05; done
+run_setup
+kill "$watcher" 2>/dev/null || true
+wait "$watcher" 2>/dev/null || true
+[ ! -e "$shared/their-program-ran" ] ||
+    fail "the other user's program ran as user $(cat "$shared/their-program-ran") in place of the package"
+check_eq "exit code" 0 "$CODE"
+check_eq "result" "ok $home/LocalAppData/Programs/Fendrake Tweaks" "$(result)"
+check_eq "the other user's file at the package's name" 0 "$(stat -c %s "$shared/Fendrake-Setup-2.9.0.exe")"
+
+# Another user's result file saying "ok", and a run that fails.
+printf 'ok /planted/by/another/user' >"$shared/fendrake-setup-result.txt"
+chmod 0644 "$shared/fendrake-setup-result.txt"
+run_setup FENDRAKE_PACKAGE_EXIT=2 FENDRAKE_PACKAGE_NO_EXE=1
+check_eq "failed run's exit code" 1 "$CODE"
+case "$(result)" in
+"error Fendrake didn’t finish installing"*) ;;
+*) fail "after a failed run the result file holds [$(result)]" ;;
+esac
+echo "PASS: two users"
