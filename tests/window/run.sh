@@ -136,7 +136,11 @@ wait_for() { # wait_for SECONDS COMMAND...: true once the command is
 }
 
 # X calls are bounded: a stuck call fails its check instead of the whole tier.
-window_id() { timeout 5 xdotool search --name '^Fendrake Setup$' 2>/dev/null | head -1; }
+window_id() {
+    local ids
+    ids=$(timeout 5 xdotool search --name '^Fendrake Setup$' 2>/dev/null) || return
+    echo "${ids%%$'\n'*}"
+}
 has_window() { [[ -n $(window_id) ]]; }
 map_state() { timeout 5 xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *Map State: //p'; }
 is_viewable() { [[ $(map_state "$win") == IsViewable ]]; }
@@ -450,7 +454,7 @@ done
 check "a page that never asks leaves the window hidden" test "$shown" = no
 check "the probe ends with 0" test "$(cat "$area/probe.exit" 2>/dev/null)" = 0
 [[ $(cat "$area/probe.exit" 2>/dev/null) == 0 ]] ||
-    sed 's/^/#   probe said: /' "$area/probe.out" | head -40
+    sed -n '1,40s/^/#   probe said: /p' "$area/probe.out"
 for line in own-script own-style style-attribute-blocked injected-style-attribute-blocked \
     injected-script-blocked unknown-command-refused survived-bad-messages bad-addresses-refused \
     https-address-opened flood-in-order new-window-refused navigation-refused finished; do
