@@ -83,7 +83,7 @@ void remove_legacy_copy(const platform::Path& installed) {
     const platform::Path legacy = legacy_install_folder();
     if (same_path(legacy, installed))
         return;
-    if (!platform::exists(legacy / platform::text_path(names::product_executable())) ||
+    if (!holds_product(legacy) ||
         !platform::exists(legacy / platform::text_path(names::uninstaller())))
         return;
     if (!is_or_lies_within(installed, legacy))
@@ -120,8 +120,8 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package,
         return fail(names::package_not_written);
     }
 
-    const platform::Path executable = folder / platform::text_path(names::product_executable());
-    const bool update = platform::exists(executable);
+    const platform::Path executable = product_executable_in(folder);
+    const bool update = holds_product(folder);
     const double expected_size = expected_installed_size(package.expected_installed_size);
 
     auto child = platform::start_hidden(package_file, {"/S", "/currentuser"});
