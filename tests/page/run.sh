@@ -9,7 +9,7 @@
 # Never skips: a missing browser or node is a failure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bundle=${1:?usage: run.sh PAGE_BUNDLE_DIR [test files...] | run.sh --install}
+bundle=${1:?usage: run.sh PAGE_BUNDLE_DIR [node --test options...] [test files...] | run.sh --install}
 shift
 
 for tool in node npm /usr/bin/chromium; do
