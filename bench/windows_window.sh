@@ -16,8 +16,8 @@ mkdir -p "$out"
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target fendrake_setup >/dev/null
 exe="$repo/build/windows/src/Fendrake Setup.exe"
-package=$(sed -n 's/.*\.incbin "\(.*\)".*/\1/p' build/windows/src/package_bytes.S | head -n1)
-loader=$(sed -n 's/.*\.incbin "\(.*\)".*/\1/p' build/windows/src/webview2_loader_bytes.S | head -n1)
+package=$(sed -n '/\.incbin "/{s/.*\.incbin "\(.*\)".*/\1/p;q}' build/windows/src/package_bytes.S)
+loader=$(sed -n '/\.incbin "/{s/.*\.incbin "\(.*\)".*/\1/p;q}' build/windows/src/webview2_loader_bytes.S)
 exe_bytes=$(stat -c %s "$exe")
 package_bytes=$(stat -c %s "$package")
 loader_bytes=$(stat -c %s "$loader")

@@ -13,9 +13,13 @@ set(deps_dir ${CMAKE_BINARY_DIR}/windows-deps)
 # the Linux build links from Debian's binary package. apt fetches it and checks
 # it against the archive's signed index (the keyring the machine already
 # trusts), with a list, state and cache of its own under this folder, so that
-# the machine's apt configuration is neither read for sources nor changed.
+# the machine's apt configuration is not changed. The archive is the one the
+# machine's apt is set up with: its deb entry for the suite, in whatever form
+# apt reads it (sources.list, .list or deb822 .sources files), taken through
+# apt itself and written as a deb-src line in the private list.
 set(FENDRAKE_BROTLI_DEBIAN_VERSION "1.0.9-2" CACHE STRING "Debian source package of Brotli's decoder")
-set(FENDRAKE_DEBIAN_MIRROR "http://deb.debian.org/debian" CACHE STRING "Debian archive for source packages")
+set(FENDRAKE_DEBIAN_MIRROR "" CACHE STRING
+    "Debian archive for source packages (empty: the one of the machine's apt sources for the suite)")
 set(FENDRAKE_DEBIAN_SUITE "bookworm" CACHE STRING "Debian suite holding the Brotli source package")
 set(FENDRAKE_DEBIAN_KEYRING /usr/share/keyrings/debian-archive-keyring.gpg
     CACHE FILEPATH "Keyring that signs the Debian archive")
@@ -33,12 +37,39 @@ if(NOT EXISTS ${brotli_c}/dec/decode.c)
   if(NOT EXISTS ${FENDRAKE_DEBIAN_KEYRING})
     message(FATAL_ERROR "No Debian archive keyring at ${FENDRAKE_DEBIAN_KEYRING}: install debian-archive-keyring")
   endif()
+  set(archive "${FENDRAKE_DEBIAN_MIRROR}")
+  if(NOT archive)
+    execute_process(
+      COMMAND ${FENDRAKE_APT_GET} indextargets --no-release-info
+              --format "$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT)"
+      OUTPUT_VARIABLE targets ERROR_VARIABLE errors)
+    string(REPLACE "\n" ";" targets "${targets}")
+    list(REMOVE_DUPLICATES targets)
+    foreach(target IN LISTS targets)
+      if(target MATCHES "^deb ([^ ]+) ${FENDRAKE_DEBIAN_SUITE} main$")
+        set(archive ${CMAKE_MATCH_1})
+        break()
+      endif()
+    endforeach()
+    if(NOT archive)
+      list(JOIN targets "\n  " found)
+      if(NOT found)
+        set(found "none")
+      endif()
+      message(FATAL_ERROR
+        "The Windows build takes Brotli's sources from the Debian archive this machine's apt is set up "
+        "with, but apt's sources (/etc/apt/sources.list, /etc/apt/sources.list.d/) have no deb entry for "
+        "${FENDRAKE_DEBIAN_SUITE} main. Add one, or set FENDRAKE_DEBIAN_MIRROR to the archive's address. "
+        "The entries apt has (type, archive, suite, component):\n  ${found}\n${errors}")
+    endif()
+  endif()
+  message(STATUS "Debian archive for Brotli's sources: ${archive}")
   set(apt ${deps_dir}/brotli/apt)
   file(REMOVE_RECURSE ${apt} ${brotli_dir})
   file(MAKE_DIRECTORY ${apt}/sources.list.d ${apt}/state/lists/partial ${apt}/cache/archives/partial
        ${brotli_dir})
   file(WRITE ${apt}/sources.list
-       "deb-src [signed-by=${FENDRAKE_DEBIAN_KEYRING}] ${FENDRAKE_DEBIAN_MIRROR} ${FENDRAKE_DEBIAN_SUITE} main\n")
+       "deb-src [signed-by=${FENDRAKE_DEBIAN_KEYRING}] ${archive} ${FENDRAKE_DEBIAN_SUITE} main\n")
   set(apt_options -q -o Dir::Etc::sourcelist=${apt}/sources.list -o Dir::Etc::sourceparts=${apt}/sources.list.d
       -o Dir::State=${apt}/state -o Dir::Cache=${apt}/cache)
   message(STATUS "Fetching Brotli's sources (Debian's brotli ${FENDRAKE_BROTLI_DEBIAN_VERSION}) with apt-get source")

@@ -329,7 +329,9 @@ case_product_quits() {
     sleep 1.5
     printf 1 >"$signal"
     sleep 1.5
-    tasklist_product | grep -q "^\"$NAME.exe\"" || fail "the product quit although told not to"
+    local seen
+    seen=$(tasklist_product)
+    grep -q "^\"$NAME.exe\"" <<<"$seen" || fail "the product quit although told not to: tasklist said [$seen]"
     wait $runner || fail "the product exited with $?"
     rm -f "$signal"
 }
@@ -361,10 +363,12 @@ case_product_tray() {
     env FENDRAKE_DEMO_LOG="$U_WORK_WIN\\tray.log" "$WINE" "$exe" &
     local runner=$!
     local window tray menu=""
-    window=$(timeout 30 xdotool search --sync --name '^Fendrake Tweaks$' | head -1) ||
-        fail "no product window"
-    tray=$(timeout 30 xdotool search --sync --name '^Wine System Tray$' | head -1) ||
-        fail "no tray icon"
+    window=$(timeout 30 xdotool search --sync --name '^Fendrake Tweaks$') ||
+        fail "no product window within 30 s"
+    window=${window%%$'\n'*}
+    tray=$(timeout 30 xdotool search --sync --name '^Wine System Tray$') ||
+        fail "no tray icon within 30 s"
+    tray=${tray%%$'\n'*}
     # The menu: a window of the product's with no name, larger than a pixel.
     # The tray may show before the icon is in it, and Wine may place the
     # product's window again after it is first shown: move, raise and click
@@ -376,7 +380,9 @@ case_product_tray() {
         xdotool mousemove --window "$tray" 10 10 click 3
         sleep 0.5
         menu=$(xwininfo -root -tree | grep '(has no name): ("fendrake tweaks.exe"' |
-            grep -v ' 1x1+' | head -1) && [ -n "$menu" ] && break
+            grep -v ' 1x1+' || true)
+        menu=${menu%%$'\n'*}
+        [ -z "$menu" ] || break
     done
     if [ -z "$menu" ]; then
         import -window root "$WORK/tray-failure.png" 2>/dev/null || true

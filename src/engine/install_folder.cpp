@@ -64,6 +64,14 @@ platform::Path legacy_install_folder() {
     return programs_folder() / platform::text_path(names::legacy_folder_name());
 }
 
+platform::Path product_executable_in(const platform::Path& folder) {
+    return folder / platform::text_path(names::product_executable());
+}
+
+bool holds_product(const platform::Path& folder) {
+    return platform::exists(product_executable_in(folder));
+}
+
 std::string lookup_script() {
     return uninstall_entry_search() +
            "; if ($uk) { (Get-ItemProperty ('HKCU:\\Software\\' + $uk.PSChildName) -ErrorAction "
@@ -87,7 +95,7 @@ platform::Path find_install_folder() {
     if (found.empty())
         return default_install_folder();
     const platform::Path candidate = platform::text_path(found);
-    if (!platform::exists(candidate / platform::text_path(names::product_executable())))
+    if (!holds_product(candidate))
         return default_install_folder();
     if (same_path(candidate, legacy_install_folder()))
         return default_install_folder();

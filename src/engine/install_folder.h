@@ -15,6 +15,12 @@ platform::Path default_install_folder();
 // %LOCALAPPDATA%\Programs\Fendrake: where older versions installed.
 platform::Path legacy_install_folder();
 
+// The product executable in `folder`.
+platform::Path product_executable_in(const platform::Path& folder);
+
+// Whether the product is installed in `folder`: its executable is there.
+bool holds_product(const platform::Path& folder);
+
 // The folder of the existing installation when the registry names one that
 // holds the product executable and is not the legacy folder; otherwise the
 // default install folder. Never fails.

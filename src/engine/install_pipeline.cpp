@@ -122,8 +122,8 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package,
     if (!written)
         return fail(names::package_not_written);
 
-    const platform::Path executable = folder / platform::text_path(names::product_executable());
-    const bool update = platform::exists(executable);
+    const platform::Path executable = product_executable_in(folder);
+    const bool update = holds_product(folder);
     const double expected_size = expected_installed_size(package.expected_installed_size);
 
     auto child = platform::start_hidden(std::move(*written), {"/S", "/currentuser"});

@@ -9,8 +9,8 @@ namespace engine {
 
 std::expected<void, std::string> launch_product() {
     const auto folder = last_install_folder_or(find_install_folder);
-    const auto executable = folder / platform::text_path(names::product_executable());
-    if (!platform::exists(executable) || !platform::open_with_default_action(executable))
+    if (!holds_product(folder) ||
+        !platform::open_with_default_action(product_executable_in(folder)))
         return std::unexpected(std::string(names::launch_failed));
     return {};
 }

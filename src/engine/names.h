@@ -1,7 +1,9 @@
 // Fixed names and user-facing texts. Every product file and folder name is
-// derived here from the display name and the carried version, so that a new
-// product or package version changes one place.
+// derived here from the names in names/product_names.h and the carried
+// version, so that a new product or package version changes one place.
 #pragma once
+
+#include "names/product_names.h"
 
 #include <string>
 #include <string_view>
@@ -12,9 +14,6 @@
 
 namespace names {
 
-inline constexpr std::string_view display_name = "Fendrake Tweaks";
-// The display name without its second word: the maker's short name.
-inline constexpr std::string_view short_name = display_name.substr(0, display_name.find(' '));
 inline constexpr std::string_view carried_version = FENDRAKE_CARRIED_VERSION;
 
 inline std::string product_executable() {
@@ -27,7 +26,7 @@ inline std::string legacy_folder_name() {
     return std::string(short_name);
 }
 inline std::string setup_executable() {
-    return std::string(short_name) + " Setup.exe";
+    return std::string(setup_name) + ".exe";
 }
 inline std::string relaunch_folder_prefix() {
     return std::string(short_name) + "-Setup-run-";
@@ -63,5 +62,7 @@ inline constexpr std::string_view close_and_retry =
 inline constexpr std::string_view launch_failed =
     "Couldn\u2019t open Fendrake. Open it from the Start menu.";
 inline constexpr std::string_view could_not_start = "Fendrake Setup couldn\u2019t start";
+// What the page is told when an install's task ends without an answer.
+inline constexpr std::string_view install_cut_short = "Something went wrong. Try again.";
 
 } // namespace names

@@ -2,7 +2,6 @@
 
 #include "text/text.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -31,12 +30,12 @@ double expected_installed_size(std::string_view text) {
 }
 
 double fresh_install_fraction(std::uint64_t folder_bytes, double expected_size) {
-    return std::min(static_cast<double>(folder_bytes) / expected_size, progress_cap);
+    return static_cast<double>(folder_bytes) / expected_size;
 }
 
 double update_fraction(double seconds_since_start) {
     constexpr double time_constant = 9.0;
-    return std::min(1.0 - std::exp(-seconds_since_start / time_constant), progress_cap);
+    return 1.0 - std::exp(-seconds_since_start / time_constant);
 }
 
 } // namespace engine

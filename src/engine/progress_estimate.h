@@ -6,7 +6,9 @@
 
 namespace engine {
 
-// Progress never shows more than this before the package has exited.
+// Progress never shows more than this before the package has exited: the
+// estimates below are raw, and following the package (follow_package) holds
+// them to it.
 inline constexpr double progress_cap = 0.97;
 
 // The build-time expected installed size, trimmed and read as a number;
@@ -14,10 +16,10 @@ inline constexpr double progress_cap = 0.97;
 double expected_installed_size(std::string_view text);
 
 // A fresh install: the bytes placed in the install folder over the size the
-// package unpacks, capped.
+// package unpacks.
 double fresh_install_fraction(std::uint64_t folder_bytes, double expected_size);
 
-// An update, whose folder is full from the start: 1 - e^(-t/9 s), capped.
+// An update, whose folder is full from the start: 1 - e^(-t/9 s).
 double update_fraction(double seconds_since_start);
 
 } // namespace engine

@@ -22,9 +22,8 @@ std::string dump(const nlohmann::ordered_json& value) {
 
 shell::Answer info() {
     const auto folder = engine::find_install_folder();
-    return install_info_json(
-        names::carried_version, platform::path_text(folder),
-        platform::exists(folder / platform::text_path(names::product_executable())));
+    return install_info_json(names::carried_version, platform::path_text(folder),
+                             engine::holds_product(folder));
 }
 
 shell::Answer install(const Emit& emit, const Taskbar& taskbar) {
@@ -96,7 +95,7 @@ std::vector<shell::Command> commands(Emit emit, Taskbar taskbar) {
     return {
         {"info", shell::Runs::worker, info, fallback_install_info()},
         {"install", shell::Runs::worker, [emit, taskbar] { return install(emit, taskbar); },
-         std::unexpected(std::string(install_cut_short))},
+         std::unexpected(std::string(names::install_cut_short))},
         {"launch", shell::Runs::window_thread, launch, {}},
     };
 }

@@ -23,9 +23,9 @@ std::string install_info_json(std::string_view version, std::string_view dir, bo
 // floating-point number (42 gives 42.0); null when it is not finite.
 std::string progress_json(double percent);
 
-// The answers a worker command gives when its task ends without one.
+// The answer `info` gives when its task ends without one (`install` gives
+// names::install_cut_short).
 std::string fallback_install_info();
-inline constexpr std::string_view install_cut_short = "Something went wrong. Try again.";
 
 // Shows an install on the window's taskbar button; shell::show_taskbar_progress
 // in the program.

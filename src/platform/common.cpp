@@ -78,12 +78,9 @@ Path temporary_sibling(const Path& path) {
                                text_path(tail).native());
 }
 
-void delete_folders_except_own(const std::vector<Path>& folders) {
-    const auto own = own_executable_path();
-    const auto own_folder = own ? file_identity(own->parent()) : std::nullopt;
-    for (const auto& folder : folders)
-        if (!own_folder || file_identity(folder) != own_folder)
-            delete_tree(folder);
+OwnFolder::OwnFolder() {
+    if (const auto own = own_executable_path())
+        own_ = file_identity(own->parent());
 }
 
 } // namespace half

@@ -29,9 +29,17 @@ std::optional<FileIdentity> rewrite_in_place(const Path& path, std::string_view 
 // holds exactly the bytes.
 bool holds(const Path& path, const FileIdentity& written, std::string_view bytes);
 
-// Deletes the folders, as delete_tree does, except the one this program runs
-// from: that one is named for the process that started it, which has ended
-// by the time a sweep finds it.
-void delete_folders_except_own(const std::vector<Path>& folders);
+// The folder this program runs from, which a sweep never deletes: it is
+// named for the process that started it, which has ended by the time a sweep
+// finds it. Taken once for a sweep; a folder whose identity cannot be read is
+// not it.
+class OwnFolder {
+  public:
+    OwnFolder();
+    bool is(const std::optional<FileIdentity>& folder) const { return own_ && folder == own_; }
+
+  private:
+    std::optional<FileIdentity> own_;
+};
 
 } // namespace platform::half

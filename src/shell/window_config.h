@@ -1,12 +1,14 @@
 // The window `main` as the program builds it. Both backends read these.
 #pragma once
 
+#include "names/product_names.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace shell::window_config {
 
-inline constexpr std::string_view title = "Fendrake Setup";
+inline constexpr std::string_view title = names::setup_name;
 // Inner size in logical pixels; the backend scales them with the display.
 inline constexpr int width = 760;
 inline constexpr int height = 540;

@@ -16,13 +16,12 @@ using namespace engine;
 
 namespace {
 
-bool product_starts() {
-    for (int i = 0; i < 50; ++i) {
-        if (is_product_running())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+// Whether a product runs the moment launch_product has returned. No wait is
+// needed either way: the platform's start reports only once the product's
+// exec has happened, so a product it started is already in the process list
+// (the first two tests show it), and one it did not start never appears.
+bool product_runs_on_return() {
+    return is_product_running();
 }
 
 void install_demo_product(const fs::path& folder) {
@@ -53,7 +52,7 @@ TEST(Launch, TheLastInstallFolderIsUsedWithoutALookup) {
     store_last_install_folder(box.root / "installed");
     ASSERT_TRUE(launch_product().has_value());
     EXPECT_TRUE(box.scripts().empty());
-    EXPECT_TRUE(product_starts());
+    EXPECT_TRUE(product_runs_on_return());
 }
 
 TEST(Launch, WithoutAnInstallTheFolderIsLookedUp) {
@@ -65,15 +64,21 @@ TEST(Launch, WithoutAnInstallTheFolderIsLookedUp) {
     box.set_install_location((box.root / "apps").string());
     ASSERT_TRUE(launch_product().has_value());
     EXPECT_EQ(box.scripts(), std::vector<std::string>{lookup_script()});
-    EXPECT_TRUE(product_starts());
+    EXPECT_TRUE(product_runs_on_return());
 }
 
 TEST(Launch, AMissingExecutableGivesTheSentenceAndStartsNothing) {
+    // The install's folder has lost its executable; the registry records an
+    // install elsewhere that a lookup would find and start.
     Sandbox box;
+    Quit quit;
+    fs::create_directories(fs_path(quit_signal_path()).parent_path());
+    install_demo_product(box.root / "elsewhere");
+    box.add_uninstall_entry("Fendrake Tweaks 2.9.0");
+    box.set_install_location((box.root / "elsewhere").string());
     store_last_install_folder(box.root / "gone");
     const auto launched = launch_product();
     ASSERT_FALSE(launched.has_value());
     EXPECT_EQ(launched.error(), "Couldn\u2019t open Fendrake. Open it from the Start menu.");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(is_product_running());
+    EXPECT_FALSE(product_runs_on_return());
 }

@@ -201,6 +201,10 @@ TEST(Pipeline, TheOutcomeFollowsExitCodeAndVersion) {
         {"0", "2.8.4\r\n2.8.4.1", unfinished + " (you still have 2.8.4)" + retry},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("the package's exit code ") + c.exit_code +
+                     ", the installed version " +
+                     (c.version ? "\"" + std::string(c.version) + "\""
+                                : std::string("none (no executable)")));
         Install in;
         setenv("FENDRAKE_PACKAGE_EXIT", c.exit_code, 1);
         if (c.version)
@@ -210,10 +214,10 @@ TEST(Pipeline, TheOutcomeFollowsExitCodeAndVersion) {
         forget_last_install_folder();
         const auto result = in.run();
         if (c.error.empty()) {
-            EXPECT_TRUE(result.has_value()) << c.version;
+            EXPECT_TRUE(result.has_value()) << result.error();
             EXPECT_EQ(read_last_install_folder(), in.box.default_folder());
         } else {
-            ASSERT_FALSE(result.has_value()) << c.version;
+            ASSERT_FALSE(result.has_value()) << "installed in " << result->native();
             EXPECT_EQ(result.error(), c.error);
             EXPECT_FALSE(read_last_install_folder().has_value());
             EXPECT_EQ(in.stages().back(), "Checking\u2026"); // no final report after a failure

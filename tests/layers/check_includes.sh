@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# The program's layers include only downwards: text <- platform <- engine,
-# shell <- main; a system's half of the platform (platform/win32, posix) stays
+# The program's layers include only downwards: names (the fixed names) and
+# text <- platform <- engine, shell <- main; a system's half of the platform (platform/win32, posix) stays
 # inside it but for the Windows headers the WebView2 backend is given. Prints
 # every include that breaks this and fails when there is one.
 set -euo pipefail
 src=${1:?usage: check_includes.sh SRC_DIR}
 
 declare -A allowed=(
+    [names]="names"
     [text]="text"
     [platform]="text platform"
-    [engine]="text platform engine"
-    [shell]="text platform shell"
-    [main]="text platform engine shell main"
+    [engine]="names text platform engine"
+    [shell]="names text platform shell"
+    [main]="names text platform engine shell main"
 )
 
 status=0

@@ -1,7 +1,8 @@
 // What the stand-in package installs: the product executable and the
 // uninstaller directly in the install folder, and data files spread over
-// six subfolders, so that the install is 94 files in 7 folders (the install
-// folder included) whose sizes add up to an exact total.
+// six subfolders, so that the product is 94 files whose sizes add up to an
+// exact total, and the install, with the uninstaller, 95 files in 7 folders
+// (the install folder included).
 #pragma once
 
 #include <cstdint>

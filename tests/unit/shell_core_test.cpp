@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,7 +224,15 @@ TEST(ShellCore, AnswersRequestsAndDeliversEventsInOrder) {
     fake.scripts.clear();
     shell::core::receive(R"({"id":6,"op":"invoke","command":"flood"})");
     const std::string answer = "window.__fendrakeShell.settle(6,true,null)";
+    // The flood takes well under a second, under the sanitizers too; the
+    // bound only turns a lost answer into a failure that says what came,
+    // before the test's own timeout (120 s) would end it with nothing said.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (fake.scripts.empty() || fake.scripts.back() != answer) {
+        if (std::chrono::steady_clock::now() > give_up)
+            FAIL() << "no answer to the flood within 30 s: " << fake.scripts.size()
+                   << " scripts came, the last ["
+                   << (fake.scripts.empty() ? std::string() : fake.scripts.back()) << "]";
         shell::core::run_dispatched();
         std::this_thread::yield();
     }

@@ -52,25 +52,22 @@ cleanup() {
 trap cleanup EXIT
 
 # --- A display of our own ----------------------------------------------------
-for ((n = 90; n < 200; n++)); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        xdpyinfo -display ":$n" >/dev/null 2>&1 && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        export DISPLAY=:$n
-        break
-    fi
-    xvfb_pid=""
+# Xvfb takes a free display itself and names it once it answers (-displayfd):
+# one merely seen free here could be taken by another run's server first, and
+# this run would then drive that server's windows.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
 done
-[[ -n ${DISPLAY:-} && -n ${xvfb_pid:-} ]] || {
-    echo "window tier: no free display for Xvfb" >&2
+[[ -s $work/display ]] || {
+    echo "window tier: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
     exit 1
 }
+DISPLAY=:$(<"$work/display")
+export DISPLAY
 echo "# Xvfb on $DISPLAY (1280 x 800)"
 . "$here/../support/webkit-display.sh"
 webkit_display_mode
@@ -136,7 +133,11 @@ wait_for() { # wait_for SECONDS COMMAND...: true once the command is
 }
 
 # X calls are bounded: a stuck call fails its check instead of the whole tier.
-window_id() { timeout 5 xdotool search --name '^Fendrake Setup$' 2>/dev/null | head -1; }
+window_id() {
+    local ids
+    ids=$(timeout 5 xdotool search --name '^Fendrake Setup$' 2>/dev/null) || return
+    echo "${ids%%$'\n'*}"
+}
 has_window() { [[ -n $(window_id) ]]; }
 map_state() { timeout 5 xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *Map State: //p'; }
 is_viewable() { [[ $(map_state "$win") == IsViewable ]]; }
@@ -379,7 +380,15 @@ check "Shift+Tab twice from the gold button reaches Minimise" ring_on_minimise
 press_and_shoot shift+Tab
 check "Shift+Tab from Minimise goes round to Privacy Policy" ring_on_privacy
 
+# A right click opens no menu. No wait shows that nothing came; what must
+# come after it does. The page takes the click (and asks the window for its
+# menu, if one were wanted) before a Tab pressed after it, and the window
+# handles that request before it draws the frame with the Tab's ring. The
+# click on the logo moves where Tab starts from, so the ring goes from Privacy
+# Policy to the gold button below the logo: once it is there, a menu would be
+# up. (An open menu would take the Tab, and the ring would not move.)
 viewable_windows() { xwininfo -root -children | grep -c '' ; }
+ring_shot_on_gold_button() { shoot "$work/keys.png" && near "$(pixel "$work/keys.png" 235 434)" 241 244 248 20; }
 before=$(viewable_windows)
 
 # The Menu key and Shift+F10 ask for the focused control's context menu,
@@ -403,8 +412,11 @@ for key in Menu shift+F10; do
         test "$changed" = 0
 done
 xdotool mousemove --window "$win" 380 300 click 3
-sleep 0.5
-check "a right click opens no menu" test "$(viewable_windows)" = "$before"
+xdotool key --window "$win" Tab
+check "a Tab after a right click on the logo reaches the gold button" wait_for 10 ring_shot_on_gold_button
+after=$(viewable_windows)
+check "a right click opens no menu (windows on the screen: $before before, $after after)" \
+    test "$after" = "$before"
 xdotool key Escape
 : >"$work/opened.log"
 click_at 410 504 # the "Terms" link
@@ -475,7 +487,7 @@ done
 check "a page that never asks leaves the window hidden" test "$shown" = no
 check "the probe ends with 0" test "$(cat "$area/probe.exit" 2>/dev/null)" = 0
 [[ $(cat "$area/probe.exit" 2>/dev/null) == 0 ]] ||
-    sed 's/^/#   probe said: /' "$area/probe.out" | head -40
+    sed -n '1,40s/^/#   probe said: /p' "$area/probe.out"
 for line in own-script own-style style-attribute-blocked injected-style-attribute-blocked \
     injected-script-blocked unknown-command-refused survived-bad-messages bad-addresses-refused \
     https-address-opened flood-in-order new-window-refused navigation-refused finished; do

@@ -320,10 +320,11 @@ case_relaunch_folders() {
     done
     # A live process's folder stays whatever it holds.
     hold_file "$W_TEMP\\held.txt"
-    local live
-    live=$(wine_ tasklist /FI "IMAGENAME eq hold_file.exe" /FO CSV /NH | tr -d '\r' |
-        sed -n 's/^"hold_file.exe","\([0-9]*\)".*/\1/p' | head -n1)
-    [ -n "$live" ] || fail "no process id for the holder"
+    local holders live
+    holders=$(wine_ tasklist /FI "IMAGENAME eq hold_file.exe" /FO CSV /NH | tr -d '\r')
+    live=$(sed -n 's/^"hold_file.exe","\([0-9]*\)".*/\1/p' <<<"$holders")
+    live=${live%%$'\n'*}
+    [ -n "$live" ] || fail "no process id for the holder in tasklist's answer: [$holders]"
     mkdir -p "$U_TEMP/Fendrake-Setup-run-$live"
     : >"$U_TEMP/Fendrake-Setup-run-$live/stray.txt"
 
@@ -349,8 +350,10 @@ case_relaunch_folders() {
     check_eq "this run's folder" "Fendrake Setup.exe" "$(cd "$U_TEMP/$ours" && ls -A)"
     local id=${ours#Fendrake-Setup-run-}
     echo "this run's folder is that of process id $id (a live holder's: $live)"
-    printf '%s\n' "${ids[@]}" | grep -qx "$id" ||
-        fail "process id $id was not among the planted leftovers"
+    # Not a pipeline into grep -q: under pipefail, grep stopping at its match
+    # while the writer still writes fails the pipeline although it matched.
+    [[ " ${ids[*]} " == *" $id "* ]] ||
+        fail "process id $id was not among the planted leftovers (${ids[0]} to ${ids[-1]} in steps of 4)"
     left=$ours
     check_no_markers "$U_TEMP"
 
@@ -462,8 +465,10 @@ case_quoted_user_folder() {
     # into "'"; an export is UTF-16.
     wine_ reg export "$PRODUCT_KEY" "$(win_path "$WORK")\\product.reg" /y >/dev/null
     local escaped=${folder//\\/\\\\}
-    iconv -f UTF-16 -t UTF-8 "$WORK/product.reg" | tr -d '\r' |
-        grep -qxF "\"InstallLocation\"=\"$escaped\"" || fail "InstallLocation is not $folder"
+    local exported
+    exported=$(iconv -f UTF-16 -t UTF-8 "$WORK/product.reg" | tr -d '\r')
+    grep -qxF "\"InstallLocation\"=\"$escaped\"" <<<"$exported" ||
+        fail "InstallLocation is not $folder: [$(grep '^"InstallLocation"=' <<<"$exported" || true)]"
     rm -rf "$u_user"
 }
 

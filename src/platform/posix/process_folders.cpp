@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -35,7 +36,10 @@ void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderNa
             ended.push_back(path);
     }
     ::closedir(listing);
-    half::delete_folders_except_own(ended);
+    const half::OwnFolder own;
+    for (const Path& folder : ended)
+        if (!own.is(file_identity(folder)))
+            delete_tree(folder);
 }
 
 } // namespace platform

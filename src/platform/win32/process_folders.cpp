@@ -1,8 +1,7 @@
 // Folders that belong to one process by name, swept once their process has
 // ended. Each is checked from the handle it is then deleted through: a real
 // folder of this user, not the one this program runs from.
-#include "platform/platform.h"
-
+#include "platform/halves.h"
 #include "platform/win32/entry_handle.h"
 #include "platform/win32/owner.h"
 #include "platform/win32/wide.h"
@@ -33,8 +32,7 @@ void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderNa
     const auto entries = place ? win32::list_open_folder(folder.get()) : std::nullopt;
     if (!entries)
         return;
-    const auto own = own_executable_path();
-    const auto own_folder = own ? file_identity(own->parent()) : std::nullopt;
+    const half::OwnFolder own;
     for (const win32::Listed& listed : *entries) {
         const auto id = process_id_in_folder_name(win32::narrow(listed.name), shape);
         if (!id || *id == process_id() || !process_has_ended(*id))
@@ -44,7 +42,7 @@ void remove_folders_of_ended_processes(const Path& parent, const ProcessFolderNa
         auto entry = win32::open_listed(path, listed, *place, win32::delete_access | READ_CONTROL);
         if (!entry || !entry->real_folder || !win32::owned_by_current_user(entry->handle.get()))
             continue;
-        if (own_folder && win32::handle_identity(entry->handle.get()) == own_folder)
+        if (own.is(win32::handle_identity(entry->handle.get())))
             continue;
         win32::delete_opened(*entry, path);
     }

@@ -4,6 +4,7 @@
 // for each run, into a folder that this run has just created, under a name no
 // one could have guessed in advance: a DLL planted earlier can never be the
 // one that loads.
+#include "names/product_names.h"
 #include "platform/platform.h"
 #include "platform/win32/held_file.h"
 #include "shell/webview2/carried_loader.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The prefix, this process's id (by which a later run's sweep knows whether
 // the folder's run has ended), "-" and 16 random hex digits.
-constexpr platform::ProcessFolderName folder_name{"Fendrake-Setup-webview-", 16};
+constexpr platform::ProcessFolderName folder_name{names::webview_folder_prefix, 16};
 std::optional<platform::Path> fresh_folder(const platform::Path& temp) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::array<unsigned char, folder_name.random_hex_digits / 2> bytes{};

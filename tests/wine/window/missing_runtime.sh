@@ -20,7 +20,7 @@ plant_markers "$MARKER_DLL" "$FOLDER/cwd"
 cp "$READER" "$FOLDER/reader.exe"
 # What earlier runs left: the web view's folder of a process that has ended
 # goes; a folder whose name is not the program's stays.
-temp=$(find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type d -name Temp | head -n1)
+temp=$(find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type d -name Temp -print -quit)
 [ -n "$temp" ] || fail "no temporary folder in the prefix"
 mkdir -p "$temp/Fendrake-Setup-webview-999990-00112233aabbccdd/data" "$temp/Fendrake-Setup-webview-kept"
 echo planted >"$temp/Fendrake-Setup-webview-999990-00112233aabbccdd/WebView2Loader.dll"

@@ -1,0 +1,42 @@
+// The product's name and this program's, from which every file, folder and
+// window name is derived. Below every layer, so that the engine, the shell
+// and the entry all take them from here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace names {
+
+inline constexpr std::string_view display_name = "Fendrake Tweaks";
+// The display name without its second word: the maker's short name.
+inline constexpr std::string_view short_name = display_name.substr(0, display_name.find(' '));
+
+namespace detail {
+
+// The parts joined at compile time, into storage that lasts as long as the
+// program (so that the result can be a string_view constant).
+template <const std::string_view&... parts> struct Joined {
+    static constexpr auto chars = [] {
+        std::array<char, (parts.size() + ...)> out{};
+        std::size_t at = 0;
+        ((at += parts.copy(out.data() + at, parts.size())), ...);
+        return out;
+    }();
+    static constexpr std::string_view value{chars.data(), chars.size()};
+};
+
+inline constexpr std::string_view setup = " Setup";
+inline constexpr std::string_view webview_folder = "-Setup-webview-";
+
+} // namespace detail
+
+// This program's name, and its window's title: "Fendrake Setup".
+inline constexpr std::string_view setup_name = detail::Joined<short_name, detail::setup>::value;
+// How the web view's folders in the temporary folder begin:
+// "Fendrake-Setup-webview-", then a process id, "-" and random hex digits.
+inline constexpr std::string_view webview_folder_prefix =
+    detail::Joined<short_name, detail::webview_folder>::value;
+
+} // namespace names
