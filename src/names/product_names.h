@@ -29,6 +29,7 @@ template <const std::string_view&... parts> struct Joined {
 
 inline constexpr std::string_view setup = " Setup";
 inline constexpr std::string_view webview_folder = "-Setup-webview-";
+inline constexpr std::string_view own_temp_folder = "-Setup-temp-";
 
 } // namespace detail
 
@@ -38,5 +39,9 @@ inline constexpr std::string_view setup_name = detail::Joined<short_name, detail
 // "Fendrake-Setup-webview-", then a process id, "-" and random hex digits.
 inline constexpr std::string_view webview_folder_prefix =
     detail::Joined<short_name, detail::webview_folder>::value;
+// On POSIX, this user's own folder inside a temporary folder that others may
+// write to: "Fendrake-Setup-temp-", then the user's id.
+inline constexpr std::string_view own_temp_folder_prefix =
+    detail::Joined<short_name, detail::own_temp_folder>::value;
 
 } // namespace names

@@ -1,4 +1,5 @@
 // Who and where the running program is, and what its environment says.
+#include "names/product_names.h"
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -60,7 +61,8 @@ std::optional<Path> temp_folder() {
     // is: anyone could plant the names the program writes, or take them over
     // once written. A folder of this user's own inside it is, made on first
     // use; one of that name that someone else made is refused.
-    const Path own = shared / Path("Fendrake-Setup-temp-" + std::to_string(::geteuid()));
+    const Path own =
+        shared / Path(std::string(names::own_temp_folder_prefix) + std::to_string(::geteuid()));
     ::mkdir(own.c_str(), 0700);
     if (::lstat(own.c_str(), &info) != 0 || !is_private(info) || (info.st_mode & 077) != 0)
         return std::nullopt;
