@@ -31,6 +31,14 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
     return *this;
 }
 
+HeldFile::HeldFile(HeldFile&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+    HeldFile released(std::move(other));
+    std::swap(handle_, released.handle_);
+    return *this;
+}
+
 std::optional<std::uint32_t> process_id_in_folder_name(std::string_view name,
                                                        const ProcessFolderName& shape) {
     if (!name.starts_with(shape.prefix))

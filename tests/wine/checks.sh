@@ -15,6 +15,18 @@ check_eq() { # what expected actual
     [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
+# Runs COMMAND every 0.1 s until it succeeds (its errors unshown); fails
+# with "WHAT after SECONDS s" when it has not by then.
+wait_until() { # seconds what command...
+    local seconds=$1 what=$2 tries=0
+    shift 2
+    until "$@" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ $tries -le $((seconds * 10)) ] || fail "$what after $seconds s"
+        sleep 0.1
+    done
+}
+
 wine_() { "$WINE" "$@"; }
 
 unix_path() { wine_ winepath -u "$1" 2>/dev/null | tr -d '\r'; }

@@ -40,12 +40,8 @@ case_sweep_swap_race() {
         make_target
         wine_ "$SWAP_ON_DELETE" "$w_run\\a" "$w_run\\b" "$(win_path "$WORK")\\b-moved" \
             "$(win_path "$WORK")\\ready" "$WORK/target" "$run/b" >"$WORK/swap.out" 2>&1 &
-        local swapper=$! waited=0
-        until [ -e "$WORK/ready" ]; do
-            sleep 0.1
-            waited=$((waited + 1))
-            [ $waited -lt 300 ] || fail "the swapping helper did not start watching"
-        done
+        local swapper=$!
+        wait_until 30 "the swapping helper had not started watching" test -e "$WORK/ready"
         sweep_start
         wait "$swapper" || fail "round $round: the helper made no swap: $(cat "$WORK/swap.out")"
         check_target "round $round"

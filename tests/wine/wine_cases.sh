@@ -108,12 +108,7 @@ start_product() { # windows exe, then NAME=VALUE settings
     rm -f "$WORK/demo.log"
     env FENDRAKE_DEMO_LOG="$(win_path "$WORK")\\demo.log" "$@" "$WINE" "$exe" &
     PRODUCT_RUNNER=$!
-    local waited=0
-    until grep -q '^started ' "$WORK/demo.log" 2>/dev/null; do
-        sleep 0.1
-        waited=$((waited + 1))
-        [ $waited -lt 300 ] || fail "the product did not start"
-    done
+    wait_until 30 "the product had not started" grep -q '^started ' "$WORK/demo.log"
     PRODUCT_PID=$(sed -n 's/^started //p' "$WORK/demo.log")
 }
 
@@ -243,23 +238,13 @@ case_product_ignores_signal() {
 hold_file() {
     wine_ "$HOLD_FILE" "$1" 60000 >"$WORK/hold.out" &
     HOLDER=$!
-    local waited=0
-    until grep -q held "$WORK/hold.out" 2>/dev/null; do
-        sleep 0.1
-        waited=$((waited + 1))
-        [ $waited -lt 300 ] || fail "the file could not be held"
-    done
+    wait_until 30 "the file was not held" grep -q held "$WORK/hold.out"
 }
 
 # The relaunched copy writes the result file a moment after the first
 # process has ended.
 wait_for_result() {
-    local waited=0
-    until [ -f "$U_RESULT" ]; do
-        sleep 0.2
-        waited=$((waited + 1))
-        [ $waited -lt 600 ] || fail "the relaunched copy left no result file"
-    done
+    wait_until 120 "the relaunched copy had left no result file" test -f "$U_RESULT"
     sleep 0.5
 }
 

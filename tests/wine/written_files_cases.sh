@@ -21,12 +21,8 @@ case_package_overwritten() {
         rm -f "$WORK/ready" "$WORK/stop" "$U_TEMP/$PACKAGE_FILE_NAME.args"
         wine_ "$OVERWRITE_ON_OPEN" "$W_TEMP\\$PACKAGE_FILE_NAME" "$w_work\\swapped-in.exe" \
             "$w_work\\ready" "$w_work\\stop" &
-        local swapper=$! waited=0
-        until [ -f "$WORK/ready" ]; do
-            sleep 0.05
-            waited=$((waited + 1))
-            [ $waited -lt 600 ] || fail "the overwriting program did not start"
-        done
+        local swapper=$!
+        wait_until 30 "the overwriting program had not started" test -f "$WORK/ready"
         run_auto
         : >"$WORK/stop"
         local swap_code=0 overwritten=no
@@ -105,12 +101,8 @@ case_package_held_briefly() {
     wine_ reg add "$UNINSTALL_KEY" /v DisplayName /d "$NAME $VERSION" /f >/dev/null
     wine_ reg add "$PRODUCT_KEY" /f >/dev/null
     wine_ "$HOLD_UNTIL" "$W_TEMP\\$PACKAGE_FILE_NAME" "${PRODUCT_KEY#HKCU\\}" 1000 >"$WORK/hold.out" &
-    local holder=$! waited=0
-    until grep -q held "$WORK/hold.out" 2>/dev/null; do
-        sleep 0.05
-        waited=$((waited + 1))
-        [ $waited -lt 600 ] || fail "the file could not be held"
-    done
+    local holder=$!
+    wait_until 30 "the file was not held" grep -q held "$WORK/hold.out"
     run_auto
     local seen=0
     wait "$holder" || seen=$?

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include "platform/win32/entry_handle.h"
+#include "platform/win32/removal.h"
 
 #include <string>
 #include <vector>
@@ -31,16 +32,6 @@ constexpr DWORD open_flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE
 // Without delete sharing: nobody can rename or delete what is held open.
 constexpr DWORD held_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kind_bits = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-
-// FileDispositionInfoEx and its flags (Windows 10 1607 and later), named
-// here because the build targets older systems too.
-constexpr auto file_disposition_info_ex = FILE_INFO_BY_HANDLE_CLASS(21);
-struct DispositionEx {
-    DWORD flags;
-};
-constexpr DWORD disposition_delete = 0x1;
-constexpr DWORD disposition_posix_semantics = 0x2;
-constexpr DWORD disposition_ignore_read_only = 0x10;
 
 bool is_dot_or_dot_dot(std::wstring_view name) {
     return name == L"." || name == L"..";
@@ -98,40 +89,6 @@ std::optional<std::vector<Listed>> list_with(HANDLE folder, FILE_INFO_BY_HANDLE_
         }
         read_batch<Record>(batch.data(), true, entries);
     }
-}
-
-// Older systems refuse to delete a read-only file or folder. Its attribute is
-// cleared through the entry's own handle, never on a link (whose attributes
-// are not what is deleted) nor on a file with other names (hard links share
-// their attributes, so the change would outlive the deletion).
-bool clear_read_only(const Opened& entry) {
-    if (!(entry.attributes & FILE_ATTRIBUTE_READONLY) || is_link(entry.attributes))
-        return false;
-    FILE_STANDARD_INFO standard;
-    if (!GetFileInformationByHandleEx(entry.handle.get(), FileStandardInfo, &standard,
-                                      sizeof standard) ||
-        standard.NumberOfLinks != 1)
-        return false;
-    FILE_BASIC_INFO basic = {}; // times of zero stay as they are
-    const DWORD attributes = entry.attributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
-    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(entry.handle.get(), FileBasicInfo, &basic, sizeof basic);
-}
-
-// Marks the opened entry for deletion: at once where the system has POSIX
-// semantics, else when its last handle closes.
-bool mark_deleted(const Opened& entry) {
-    DispositionEx ex{disposition_delete | disposition_posix_semantics |
-                     disposition_ignore_read_only};
-    if (SetFileInformationByHandle(entry.handle.get(), file_disposition_info_ex, &ex, sizeof ex))
-        return true;
-    FILE_DISPOSITION_INFO classic{TRUE};
-    if (SetFileInformationByHandle(entry.handle.get(), FileDispositionInfo, &classic,
-                                   sizeof classic))
-        return true;
-    return GetLastError() == ERROR_ACCESS_DENIED && clear_read_only(entry) &&
-           SetFileInformationByHandle(entry.handle.get(), FileDispositionInfo, &classic,
-                                      sizeof classic);
 }
 
 std::wstring joined(const std::wstring& folder_name, const std::wstring& name) {
@@ -302,7 +259,7 @@ std::optional<Opened> open_entry(const Path& path, DWORD access, bool& missing) 
 
 bool delete_opened(Opened& entry, const Path& path) {
     const bool cleared = !entry.real_folder || clear_open_folder(entry.handle.get(), path);
-    const bool marked = mark_deleted(entry);
+    const bool marked = mark_for_deletion(entry.handle.get());
     entry.handle.reset(); // without POSIX semantics the name goes only now
     return marked && cleared;
 }

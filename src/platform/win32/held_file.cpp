@@ -48,13 +48,6 @@ struct HeldFile::Handle {
     UniqueHandle file;
 };
 
-HeldFile::HeldFile(HeldFile&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-}
-
 HeldFile::~HeldFile() {
     delete handle_;
 }

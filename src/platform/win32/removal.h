@@ -31,10 +31,12 @@ template <class Attempt> auto patiently(Attempt attempt) {
 // deleting. Empty, with the last error set, when it cannot be opened.
 UniqueHandle open_for_removal(const Path& path);
 
-// Marks an entry opened by open_for_removal for deletion. Where the system
-// refuses a read-only file, its attribute is cleared through the handle, and
-// only when it is neither a link nor a file with other names (hard links
-// share their attributes, so the change would outlive the deletion).
+// Marks an entry opened as itself with DELETE and attribute access (by
+// open_for_removal, or open_listed for a folder tree) for deletion. Where the
+// system refuses a read-only file or folder, its attribute is cleared through
+// the handle, and only when it is neither a link nor a file with other names
+// (hard links share their attributes, so the change would outlive the
+// deletion).
 bool mark_for_deletion(HANDLE entry);
 
 // Removes the file or link at `path` as itself; true when nothing is left
