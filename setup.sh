@@ -79,6 +79,34 @@ ensure_pwsh() {
     dotnet tool install PowerShell --version "$PWSH_VERSION" --tool-path "$tools" >/dev/null
 }
 
+# The Wine tier runs the real PowerShell: the Windows half of that tool, on a
+# win-x64 .NET that tests/wine/make_prefix.sh lays out from NuGet's runtime
+# packs, brought by a restore-only project beside the tool.
+WIN_DOTNET_VERSION=10.0.14
+ensure_win_dotnet() {
+  local root=$PWD/build/tools/win-dotnet pack missing=0
+  for pack in microsoft.netcore.app.runtime.win-x64 microsoft.windowsdesktop.app.runtime.win-x64; do
+    [ -f "$root/packages/$pack/$WIN_DOTNET_VERSION/.nupkg.metadata" ] || missing=1
+  done
+  ((missing)) || return 0
+  echo "Restoring the win-x64 .NET $WIN_DOTNET_VERSION runtime packs (dotnet) into $root" >&2
+  rm -rf "$root"
+  mkdir -p "$root"
+  cat >"$root/restore.csproj" <<EOF
+<Project Sdk="Microsoft.NET.Sdk">
+  <PropertyGroup>
+    <TargetFramework>netstandard2.0</TargetFramework>
+    <RestorePackagesPath>$root/packages</RestorePackagesPath>
+  </PropertyGroup>
+  <ItemGroup>
+    <PackageDownload Include="Microsoft.NETCore.App.Runtime.win-x64" Version="[$WIN_DOTNET_VERSION]" />
+    <PackageDownload Include="Microsoft.WindowsDesktop.App.Runtime.win-x64" Version="[$WIN_DOTNET_VERSION]" />
+  </ItemGroup>
+</Project>
+EOF
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet restore "$root/restore.csproj" --nologo >/dev/null
+}
+
 # build PRESET [BUILD ARGUMENT...]: configures (with the settings in CONFIGURE)
 # and builds.
 CONFIGURE=()
@@ -190,6 +218,7 @@ case "${1:-}" in
     ensure_pwsh
     # The Windows program is cross-built with the WebView2 SDK restored by dotnet.
     command -v dotnet >/dev/null || { echo "The Windows build needs the .NET SDK (dotnet)" >&2; exit 1; }
+    ensure_win_dotnet
     SECONDS=0
     trap 'stop_builds_beside; print_times' EXIT # also when a step fails
     step "linux build" build linux
