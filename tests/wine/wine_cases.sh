@@ -96,6 +96,13 @@ check_installed() { # windows folder, unix folder
         "$(reg_values "$PRODUCT_KEY" | grep '^InstallLocation|')"
 }
 
+# Installs with the package alone, into the default folder, for the cases
+# about a later run: each run of the program starts PowerShell three times.
+install_alone() {
+    cp "$PACKAGE" "$WORK/run/package.exe"
+    wine_ "$W_RUN\\package.exe" /S /currentuser || fail "the package alone failed"
+}
+
 # Starts the installed demo product with extra environment; its log is
 # $WORK/demo.log ("started PID", "quit PID").
 start_product() { # windows exe, then NAME=VALUE settings
@@ -189,8 +196,7 @@ case_legacy_folder() {
 
 case_product_quits() {
     reset
-    run_auto
-    check_eq "install" 0 "$CODE"
+    install_alone
     start_product "$W_DEFAULT\\$NAME.exe"
     local start
     start=$(now_ms)
@@ -206,8 +212,7 @@ case_product_quits() {
 # place of its own: another user's product, and one whose owner cannot be read.
 case_other_users_product() {
     reset
-    run_auto
-    check_eq "install" 0 "$CODE"
+    install_alone
     export FENDRAKE_TASKLIST_PROCESSES=$'4321\tOTHERPC\\ann\tFendrake Tweaks.exe\n4322\t\tFendrake Tweaks.exe\n'
     run_auto
     unset FENDRAKE_TASKLIST_PROCESSES
@@ -219,8 +224,7 @@ case_other_users_product() {
 
 case_product_ignores_signal() {
     reset
-    run_auto
-    check_eq "install" 0 "$CODE"
+    install_alone
     start_product "$W_DEFAULT\\$NAME.exe" FENDRAKE_DEMO_NEVER_QUIT=1 FENDRAKE_DEMO_EXIT_AFTER_MS=40000
     cp "$U_DEFAULT/$NAME.exe" "$WORK/before.exe"
     run_auto
@@ -469,8 +473,7 @@ case_quoted_user_folder() {
 # update (and its version check) goes there and no second copy is made.
 case_moved_install() {
     reset
-    cp "$PACKAGE" "$WORK/run/package.exe"
-    wine_ "$W_RUN\\package.exe" /S /currentuser || fail "the package alone failed"
+    install_alone
     local name="José’s Tweaks 𝄞"
     local folder="C:\\Apps\\$name" unix="$U_DRIVE_C/Apps/$name"
     mkdir -p "$U_DRIVE_C/Apps"
