@@ -56,7 +56,7 @@ endfunction()
 # tools that `bash setup.sh test` installs (make_prefix.sh says what is
 # missing); tasklist is the stand-in's.
 set(FENDRAKE_WINE_TOOLS ${PROJECT_SOURCE_DIR}/build/tools CACHE PATH
-    "PowerShell (pwsh/) and the win-x64 .NET runtime packs (win-dotnet/) for the Wine tier")
+    "PowerShell for Windows (win-powershell/) and the win-x64 .NET (win-dotnet/) for the Wine tier")
 set(standins "")
 if(TARGET tasklist_standin)
   set(standins $<TARGET_FILE:tasklist_standin>)

@@ -9,8 +9,9 @@
 #
 # The template holds the real PowerShell from TOOLS (build/tools, filled by
 # `bash setup.sh test`): PowerShell 7's Windows half, from the pwsh tier's
-# tool package, as the system folder's WindowsPowerShell\v1.0\powershell.exe,
-# on a win-x64 .NET laid out from NuGet's runtime packs as
+# tool package, compiled ahead of time for win-x64 (win-powershell/), as the
+# system folder's WindowsPowerShell\v1.0\powershell.exe, on a win-x64 .NET
+# laid out from NuGet's runtime packs (win-dotnet/) as
 # C:\Program Files\dotnet. Both are hard links to the build's files, which
 # Wine only reads, as are the .dll and .exe files of the prefixes' copies
 # (copy_prefix.sh).
@@ -42,7 +43,8 @@ only() { # what pattern...
   echo "$1"
 }
 shopt -s nullglob
-engine=$(only "PowerShell for Windows" "$tools"/pwsh/.store/powershell/*/powershell/*/tools/net*/any/win)
+engine=$(only "PowerShell compiled for Windows" "$tools"/win-powershell)
+[ -f "$engine/.compiled" ] || fail "$engine is not complete: \`bash setup.sh test\` compiles it"
 core=$(only ".NET runtime pack" "$tools"/win-dotnet/packages/microsoft.netcore.app.runtime.win-x64/*/runtimes/win-x64)
 desktop=$(only ".NET desktop runtime pack" \
   "$tools"/win-dotnet/packages/microsoft.windowsdesktop.app.runtime.win-x64/*/runtimes/win-x64)
@@ -74,6 +76,7 @@ lay_out_powershell() { # prefix
   link_tree "$desktop/native" "$folder"
   rm -f "$home/powershell.exe"
   link_tree "$engine" "$home"
+  rm -f "$home/.compiled"
   # The program host finds its application (pwsh.dll) by the name built into
   # it, not by its own file name.
   mv "$home/pwsh.exe" "$home/powershell.exe"
