@@ -141,3 +141,20 @@ WINEPREFIX=$template "$wineserver" -w
 for i in "${!prefixes[@]}"; do
   prepare "${prefixes[$i]}" "${homes[$i]}"
 done
+
+# The desktop process of each prefix runs before the tests start.
+desktop_running() { # prefix
+  local pid
+  for pid in $(pgrep -f 'explorer.exe /desktop'); do
+    grep -qxzF "WINEPREFIX=$1" "/proc/$pid/environ" 2>/dev/null && return 0
+  done
+  return 1
+}
+for one in "${prefixes[@]}"; do
+  waited=0
+  until desktop_running "$one"; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ $waited -lt 300 ] || fail "no desktop process in $one after 30 s"
+  done
+done
