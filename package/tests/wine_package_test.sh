@@ -172,9 +172,8 @@ EOF
     cp "$PACKAGE" "$WORK/package.exe"
 
     # The tasklist stand-in replaces the system folder's program (Wine's own
-    # prints nothing), and Wine is told to load it and the template's real
-    # PowerShell: by default it keeps running its built-in ones even when the
-    # file in the system folder is another program.
+    # prints nothing), and Wine is told to run it and the template's real
+    # PowerShell, the files on disk, rather than its own built-in programs.
     # (Replaced, not written into: the copy's program files are the template's.)
     cp --remove-destination "$TASKLIST_STANDIN" "$U_SYSTEM32/tasklist.exe"
     wine_ reg add 'HKCU\Software\Wine\DllOverrides' /v powershell.exe /d native /f >/dev/null
