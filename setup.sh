@@ -79,6 +79,63 @@ ensure_pwsh() {
     dotnet tool install PowerShell --version "$PWSH_VERSION" --tool-path "$tools" >/dev/null
 }
 
+# The Wine tier runs the real PowerShell: the Windows half of that tool, on a
+# win-x64 .NET that tests/wine/make_prefix.sh lays out from NuGet's runtime
+# packs, brought by a restore-only project beside the tool with the .NET
+# ahead-of-time compiler (crossgen2) that compiles the engine below.
+WIN_DOTNET_VERSION=10.0.14
+WIN_DOTNET_PACKS=(Microsoft.NETCore.App.Runtime.win-x64 Microsoft.WindowsDesktop.App.Runtime.win-x64
+  Microsoft.NETCore.App.Crossgen2.linux-x64)
+ensure_win_dotnet() {
+  local root=$PWD/build/tools/win-dotnet pack missing=0
+  for pack in "${WIN_DOTNET_PACKS[@]}"; do
+    [ -f "$root/packages/${pack,,}/$WIN_DOTNET_VERSION/.nupkg.metadata" ] || missing=1
+  done
+  ((missing)) || return 0
+  echo "Restoring the win-x64 .NET $WIN_DOTNET_VERSION runtime packs (dotnet) into $root" >&2
+  rm -rf "$root"
+  mkdir -p "$root"
+  {
+    echo '<Project Sdk="Microsoft.NET.Sdk">'
+    echo "  <PropertyGroup><TargetFramework>netstandard2.0</TargetFramework>"
+    echo "    <RestorePackagesPath>$root/packages</RestorePackagesPath></PropertyGroup>"
+    echo "  <ItemGroup>"
+    for pack in "${WIN_DOTNET_PACKS[@]}"; do
+      echo "    <PackageDownload Include=\"$pack\" Version=\"[$WIN_DOTNET_VERSION]\" />"
+    done
+    echo "  </ItemGroup>"
+    echo "</Project>"
+  } >"$root/restore.csproj"
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet restore "$root/restore.csproj" --nologo >/dev/null
+}
+
+# The engine for the Wine tier: the tool's Windows half with its assemblies
+# compiled ahead of time for win-x64 against that .NET (ReadyToRun). The tool
+# package carries them as IL only, compiled again at every start, and each
+# start under Wine then takes about twice as long.
+ensure_win_powershell() {
+  local out=$PWD/build/tools/win-powershell packages=$PWD/build/tools/win-dotnet/packages
+  local stamp="PowerShell $PWSH_VERSION, .NET $WIN_DOTNET_VERSION"
+  [ "$(cat "$out/.compiled" 2>/dev/null)" = "$stamp" ] && return
+  local engine
+  engine=$(echo "$PWD/build/tools/pwsh/.store/powershell/$PWSH_VERSION/powershell/$PWSH_VERSION"/tools/net*/any/win)
+  [ -d "$engine" ] || { echo "No Windows half of PowerShell at $engine" >&2; exit 1; }
+  echo "Compiling PowerShell $PWSH_VERSION for win-x64 (crossgen2) into $out" >&2
+  rm -rf "$out"
+  cp -a "$engine" "$out"
+  local crossgen=$packages/microsoft.netcore.app.crossgen2.linux-x64/$WIN_DOTNET_VERSION/tools/crossgen2
+  local runtime desktop
+  runtime=$(echo "$packages/microsoft.netcore.app.runtime.win-x64/$WIN_DOTNET_VERSION"/runtimes/win-x64/lib/net*)
+  desktop=$(echo "$packages/microsoft.windowsdesktop.app.runtime.win-x64/$WIN_DOTNET_VERSION"/runtimes/win-x64/lib/net*)
+  # One assembly a process, as many side by side as there are cores.
+  find "$engine" -maxdepth 1 -name '*.dll' -print0 |
+    xargs -0 -n 1 -P "$(nproc)" bash -c \
+      'exec "$0" "$5" -o "$1/${5##*/}" --targetos windows --targetarch x64 -O \
+        -r "$2/*.dll" -r "$3/*.dll" -r "$4/*.dll" >/dev/null' \
+      "$crossgen" "$out" "$runtime" "$desktop" "$engine"
+  echo "$stamp" >"$out/.compiled"
+}
+
 # build PRESET [BUILD ARGUMENT...]: configures (with the settings in CONFIGURE)
 # and builds.
 CONFIGURE=()
@@ -190,6 +247,8 @@ case "${1:-}" in
     ensure_pwsh
     # The Windows program is cross-built with the WebView2 SDK restored by dotnet.
     command -v dotnet >/dev/null || { echo "The Windows build needs the .NET SDK (dotnet)" >&2; exit 1; }
+    ensure_win_dotnet
+    ensure_win_powershell
     SECONDS=0
     trap 'stop_builds_beside; print_times' EXIT # also when a step fails
     step "linux build" build linux

@@ -13,7 +13,8 @@ package=$(ls "$build"/package/Fendrake-Tweaks-*-Setup.exe)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-export WINEPREFIX=$out/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d
+# mscoree stays on: the prefix's PowerShell runs on .NET (tests/wine/make_prefix.sh).
+export WINEPREFIX=$out/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mshtml=d
 export HOME=$out/home
 mkdir -p "$out"
 
@@ -24,8 +25,8 @@ cxx=(x86_64-w64-mingw32-g++-posix -std=c++23 -O2 -municode -static -DUNICODE -D_
 "${cxx[@]}" -o "$out/peak_private_memory.exe" bench/wine/peak_private_memory.cpp \
     src/platform/win32/command_line_quoting.cpp -lpsapi
 
-bash tests/wine/make_prefix.sh "$wine" "$wineserver" "$WINEPREFIX" \
-    "$build/tests/standins/powershell.exe" "$build/tests/standins/tasklist.exe" >/dev/null
+bash tests/wine/make_prefix.sh "$wine" "$wineserver" "$WINEPREFIX" "$repo/build/tools" \
+    "$build/tests/standins/tasklist.exe" >/dev/null
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 w() { "$wine" "$@" </dev/null; }
 win_path() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }

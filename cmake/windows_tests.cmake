@@ -21,7 +21,9 @@ target_compile_options(gtest_main PRIVATE -w)
 # throw-away prefixes, made by the first test from one clean template (which
 # the window tests copy for private prefixes of their own). Each test takes
 # one prefix for its whole run (RESOURCE_LOCK wine_prefix<N>).
-set(FENDRAKE_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d)
+# mscoree stays on: the prefixes' PowerShell runs on .NET, whose IL-only
+# files need it (only make_prefix.sh's wineboot runs with it off).
+set(FENDRAKE_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mshtml=d)
 # Which prefix each test runs in: the groups take about the same time, from
 # the tests' times on an idle machine, with the long tests (the product that
 # ignores the signal, the fresh install, the swap race, the relaunch's run
@@ -29,7 +31,7 @@ set(FENDRAKE_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.ex
 # different groups. The signed fresh install waits for the second
 # build, by when the groups are done, so it is left out of the balance.
 set(FENDRAKE_WINE_PREFIX_GROUPS
-  "wine.product_ignores_signal wine.other_folder wine.product_quits wine.relaunch wine.planted_dlls wine.localappdata_unset wine.package_overwritten"
+  "wine.product_ignores_signal wine.other_folder wine.product_quits wine.relaunch wine.planted_dlls wine.localappdata_unset wine.package_overwritten wine.moved_install"
   "wine.fresh_install wine.legacy_folder unit_tests wine.other_users_product wine.relaunch_earlier_result wine.planted_tools wine.sweep_owner_and_names wine.package_file_held wine.linked_names wine.data_folder_link"
   "wine.sweep_swap_race wine.relaunch_folders wine.quoted_user_folder wine.signed_fresh_install wine.relative_folders wine.package_held_briefly")
 list(LENGTH FENDRAKE_WINE_PREFIX_GROUPS FENDRAKE_WINE_PREFIXES)
@@ -51,15 +53,20 @@ function(fendrake_wine_prefix test)
   message(FATAL_ERROR "${test} is in none of FENDRAKE_WINE_PREFIX_GROUPS")
 endfunction()
 
+# The real PowerShell of the prefixes, and the .NET it runs on, come from the
+# tools that `bash setup.sh test` installs (make_prefix.sh says what is
+# missing); tasklist is the stand-in's.
+set(FENDRAKE_WINE_TOOLS ${PROJECT_SOURCE_DIR}/build/tools CACHE PATH
+    "PowerShell for Windows (win-powershell/) and the win-x64 .NET (win-dotnet/) for the Wine tier")
 set(standins "")
-if(TARGET powershell_standin AND TARGET tasklist_standin)
-  set(standins $<TARGET_FILE:powershell_standin> $<TARGET_FILE:tasklist_standin>)
+if(TARGET tasklist_standin)
+  set(standins $<TARGET_FILE:tasklist_standin>)
 endif()
 set(prefix_environment ${FENDRAKE_WINE_ENVIRONMENT} HOME=${CMAKE_BINARY_DIR}/wine/home
     FENDRAKE_WINE_PREFIXES=${FENDRAKE_WINE_PREFIXES})
 add_test(NAME wine_prefix
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/make_prefix.sh ${FENDRAKE_WINE}
-                 ${FENDRAKE_WINESERVER} ${FENDRAKE_WINE_PREFIX} ${standins})
+                 ${FENDRAKE_WINESERVER} ${FENDRAKE_WINE_PREFIX} ${FENDRAKE_WINE_TOOLS} ${standins})
 # Every Wine test waits for it: with no times from an earlier run, CTest
 # starts the costliest tests first.
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS "unit;wine"

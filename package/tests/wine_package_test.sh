@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The demo package, the demo product and the Win32 stand-ins on their own,
-# under Wine, in one throw-away prefix that the "prepare" case copies from the
-# run's booted template and the others reuse (CTest runs them in order, one at
-# a time).
+# The demo package, the demo product, the Win32 tasklist stand-in and the
+# program's scripts in the real PowerShell on their own, under Wine, in one
+# throw-away prefix that the "prepare" case copies from the run's booted
+# template (which holds the real PowerShell) and the others reuse (CTest runs
+# them in order, one at a time).
 #
 #   wine_package_test.sh <case>
 #
@@ -11,7 +12,7 @@
 #   TEMPLATE        the run's booted prefix (tests/wine/make_prefix.sh)
 #   PACKAGE         the demo NSIS package
 #   PRODUCT_EXE     the demo product as built
-#   PS_STANDIN      the Win32 PowerShell stand-in
+#   SCRIPT_PROBE    runs one of the program's scripts as the program does
 #   TASKLIST_STANDIN the Win32 tasklist stand-in
 #   PRODUCT_BYTES   what the product's 94 files add up to
 #   KEY             the package's key name
@@ -19,7 +20,7 @@
 #   WINE, WINESERVER the Wine loader and server
 set -euo pipefail
 
-for v in WORK TEMPLATE PACKAGE PRODUCT_EXE PS_STANDIN TASKLIST_STANDIN PRODUCT_BYTES KEY VERSION WINE \
+for v in WORK TEMPLATE PACKAGE PRODUCT_EXE SCRIPT_PROBE TASKLIST_STANDIN PRODUCT_BYTES KEY VERSION WINE \
     WINESERVER; do
     [ -n "${!v:-}" ] || {
         echo "$v is not set" >&2
@@ -32,11 +33,11 @@ export WINEPREFIX=$WORK/prefix
 # keeps the shortcuts the package makes out of the real user's desktop.
 export HOME=$WORK/home
 export WINEDEBUG=-all
-# No menu entries in the host, no prompts for Mono or Gecko.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+# No menu entries in the host, no prompts for Gecko. mscoree stays on: the
+# prefix's PowerShell runs on .NET, whose IL-only files need it.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mshtml=d"
 unset DISPLAY WAYLAND_DISPLAY
 
-PS='C:\windows\system32\WindowsPowerShell\v1.0\powershell.exe'
 TASKLIST='C:\windows\system32\tasklist.exe'
 
 # shellcheck source=../../tests/wine/checks.sh
@@ -49,6 +50,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../tests/wine/copy_prefix.sh"
 # not hold the test's output open after it ends.
 start_server() {
     wine_ cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# The desktop process, started with none of the test's handles: Wine would
+# otherwise start it on PowerShell's first window call, and it would hold
+# PowerShell's standard error (the script runner's pipe) open.
+start_desktop() {
+    (setsid "$WINE" explorer.exe /desktop </dev/null >/dev/null 2>&1 &)
 }
 
 # Paths of this prefix's user, found once by "prepare"; and a server ready.
@@ -110,38 +118,11 @@ EOF
         "$(reg_values "$PRODUCT_KEY" | grep '^InstallLocation|')"
 }
 
-encode() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | base64 -w0; }
-
-# Runs the PowerShell stand-in from the system folder; stdout to $OUT, stderr
-# to $ERR, exit code to $CODE.
-powershell() {
-    CODE=0
-    wine_ "$PS" -NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand \
-        "$(encode "$1")" >"$WORK/ps.out" 2>"$WORK/ps.err" || CODE=$?
-    OUT=$(tr -d '\r' <"$WORK/ps.out")
-    ERR=$(tr -d '\r' <"$WORK/ps.err")
-}
-
-# The setup program's three scripts, as it builds them.
-# A single-quoted literal: every kind of single quote PowerShell knows is doubled.
-literal() {
-    local text=$1 q
-    for q in "'" ‘ ’ ‚ ‛; do
-        text=${text//$q/$q$q}
-    done
-    printf "'%s'" "$text"
-}
-search_script() {
-    printf '%s' "\$p = 'Fendrake Tweaks'; \$uk = Get-ChildItem 'HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall' -ErrorAction SilentlyContinue | Where-Object { \"\$((Get-ItemProperty \$_.PSPath).DisplayName)\" -like (\$p + ' *') } | Select-Object -First 1"
-}
-lookup_script() {
-    printf '%s' "$(search_script); if (\$uk) { (Get-ItemProperty ('HKCU:\\Software\\' + \$uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation }"
-}
-record_script() { # folder
-    printf '%s' "$(search_script); if (\$uk) { \$k = 'HKCU:\\Software\\' + \$uk.PSChildName; if (-not (Test-Path \$k)) { \$null = New-Item -Path \$k }; Set-ItemProperty -Path \$k -Name InstallLocation -Value $(literal "$1") }"
-}
-version_script() { # path
-    printf '%s' "(Get-Item -LiteralPath $(literal "$1")).VersionInfo.ProductVersion"
+# Runs one of the program's scripts as the program does; what came back
+# goes to $OUT.
+# Wine reads a program's arguments in the locale's character set: UTF-8.
+script() { # lookup | record FOLDER | version FILE
+    OUT=$(LC_ALL=C.UTF-8 wine_ "$SCRIPT_PROBE" "$@") || fail "script_probe $1 exited with $?"
 }
 
 tasklist_product() {
@@ -190,11 +171,10 @@ EOF
     load_paths
     cp "$PACKAGE" "$WORK/package.exe"
 
-    # The stand-ins replace the system folder's programs, and Wine is told to
-    # load them: by default it keeps running its built-in ones (which print
-    # nothing) even when the file in the system folder is another program.
+    # The tasklist stand-in replaces the system folder's program (Wine's own
+    # prints nothing), and Wine is told to run it and the template's real
+    # PowerShell, the files on disk, rather than its own built-in programs.
     # (Replaced, not written into: the copy's program files are the template's.)
-    cp --remove-destination "$PS_STANDIN" "$U_SYSTEM32/WindowsPowerShell/v1.0/powershell.exe"
     cp --remove-destination "$TASKLIST_STANDIN" "$U_SYSTEM32/tasklist.exe"
     wine_ reg add 'HKCU\Software\Wine\DllOverrides' /v powershell.exe /d native /f >/dev/null
     wine_ reg add 'HKCU\Software\Wine\DllOverrides' /v tasklist.exe /d native /f >/dev/null
@@ -402,44 +382,40 @@ case_product_tray() {
     wait $runner || fail "the product exited with $?"
 }
 
-# The PowerShell stand-in answers the setup program's three scripts from
-# Wine's registry and the installed executable's version resource; anything
-# else is an error with no output.
-case_powershell_standin() {
-    load_paths
-    reset_product
-    powershell "$(lookup_script)"
-    check_eq "lookup without an entry" "0||" "$CODE|$OUT|$ERR"
+# InstallLocation of the product key, read from an export: "reg query"
+# prints through the console's code page, an export is UTF-16.
+install_location() {
+    wine_ reg export "$PRODUCT_KEY" "$U_WORK_WIN\\product.reg" /y >/dev/null
+    iconv -f UTF-16 -t UTF-8 "$WORK/product.reg" | tr -d '\r' |
+        sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g'
+}
 
+# The program's scripts, through its own runner, answered by the real
+# PowerShell from the records the package wrote into Wine's registry and from
+# the installed executable's version resource. A folder named with both
+# apostrophes, an accent and a character outside the Basic Multilingual Plane
+# goes in through the literals and comes back unchanged.
+case_scripts() {
+    load_paths
+    start_desktop
+    reset_product
     install_package || fail "the package exited with $?"
     local folder="$W_LOCALAPPDATA\\Programs\\$NAME"
-    powershell "$(lookup_script)"
-    check_eq "lookup" "0|$folder" "$CODE|$OUT"
-    check_eq "line end" "0d0a" "$(tail -c 2 "$WORK/ps.out" | od -An -tx1 | tr -d ' \n')"
+    script lookup
+    check_eq "lookup" "$folder" "$OUT"
+    script version "$folder\\$NAME.exe"
+    check_eq "product version" "$VERSION.0" "$OUT"
 
-    powershell "$(version_script "$folder\\$NAME.exe")"
-    check_eq "product version" "0|$VERSION.0" "$CODE|$OUT"
-    powershell "$(version_script "$folder\\data")"
-    check_eq "version of a folder" "0|" "$CODE|$OUT"
-    powershell "$(version_script "$folder\\missing.exe")"
-    check_eq "version of a missing file: exit, output" "1|" "$CODE|$OUT"
-    [[ $ERR == *"Cannot find path"* ]] || fail "no error for a missing file: [$ERR]"
-
-    # The record script writes InstallLocation into the real registry; a
-    # folder with both apostrophes round-trips through the literals.
-    local odd="C:\\Users\\Me\\It's Fendrake’s place"
-    export FENDRAKE_PS_LOG="$U_WORK_WIN\\ps.log"
-    powershell "$(record_script "$odd")"
-    unset FENDRAKE_PS_LOG
-    check_eq "record" "0|" "$CODE|$OUT"
-    powershell "$(lookup_script)"
-    check_eq "lookup after record" "$odd" "$OUT"
-    check_eq "logged script" "$(record_script "$odd")" "$(cat "$WORK/ps.log")"
-    rm -f "$WORK/ps.log"
-
-    powershell "Get-ChildItem 'HKCU:\\Software'"
-    check_eq "unknown script: exit, output" "1|" "$CODE|$OUT"
-    [[ $ERR == *"not recognised"* ]] || fail "no error for an unknown script: [$ERR]"
+    local name="It's José’s Tweaks 𝄞"
+    script record "C:\\Apps\\$name"
+    check_eq "record's output" "" "$OUT"
+    check_eq "recorded folder" "C:\\Apps\\$name" "$(install_location)"
+    script lookup
+    check_eq "lookup after the record" "C:\\Apps\\$name" "$OUT"
+    mkdir -p "$U_DRIVE_C/Apps/$name"
+    cp "$PRODUCT_EXE" "$U_DRIVE_C/Apps/$name/$NAME.exe"
+    script version "C:\\Apps\\$name\\$NAME.exe"
+    check_eq "product version in that folder" "$VERSION.0" "$OUT"
 }
 
 # tasklist's knobs on Windows: the log of what it was asked, bare LF line

@@ -16,10 +16,18 @@ platform::Path programs_folder() {
     return platform::text_path("Programs");
 }
 
-// The two statements every registry script begins with: the first
+// The statement every script begins with: its output in UTF-8, which the
+// runner reads. PowerShell otherwise writes redirected output in the
+// console's code page (the OEM one by default), which turns a folder name's
+// other characters into '?' or look-alikes. No byte-order mark: trimming
+// would leave it in front of the text.
+constexpr char utf8_output[] =
+    "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
+
+// The two statements every registry script goes on with: the first
 // uninstall entry whose DisplayName is the display name, a space and more.
 std::string uninstall_entry_search() {
-    return "$p = " + powershell_literal(names::display_name) +
+    return std::string(utf8_output) + "$p = " + powershell_literal(names::display_name) +
            "; $uk = Get-ChildItem 'HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall' "
            "-ErrorAction SilentlyContinue | Where-Object { "
            "\"$((Get-ItemProperty $_.PSPath).DisplayName)\" -like ($p + ' *') } | "
@@ -86,8 +94,8 @@ std::string record_script(const platform::Path& folder) {
 }
 
 std::string version_script(const platform::Path& file) {
-    return "(Get-Item -LiteralPath " + powershell_literal(platform::path_text(file)) +
-           ").VersionInfo.ProductVersion";
+    return std::string(utf8_output) + "(Get-Item -LiteralPath " +
+           powershell_literal(platform::path_text(file)) + ").VersionInfo.ProductVersion";
 }
 
 platform::Path find_install_folder() {

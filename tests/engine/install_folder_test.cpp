@@ -73,9 +73,10 @@ TEST(InstallFolder, VersionIsReadOrEmpty) {
     place_product(box.root / "p", "2.9.0.0");
     EXPECT_EQ(read_product_version(box.root / "p" / "Fendrake Tweaks.exe"), "2.9.0.0");
     EXPECT_EQ(read_product_version(box.root / "missing.exe"), "");
-    EXPECT_EQ(box.scripts().back(), "(Get-Item -LiteralPath '" +
-                                        (box.root / "missing.exe").string() +
-                                        "').VersionInfo.ProductVersion");
+    EXPECT_EQ(box.scripts().back(),
+              "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); "
+              "(Get-Item -LiteralPath '" +
+                  (box.root / "missing.exe").string() + "').VersionInfo.ProductVersion");
 }
 
 TEST(InstallFolder, WithoutLocalAppDataTheFoldersAreRelative) {

@@ -7,6 +7,7 @@
 #include "engine/script_runner.h"
 #include "folder_names.h"
 #include "platform/platform.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,23 @@ std::string marker(const std::string& id) {
     return "@@fendrake-pwsh-marker " + id + "@@";
 }
 
-// One script made of a statement per item, each preceded by a marker line
-// and the whole closed by one. Redirected output is written in
-// [Console]::OutputEncoding; it is set to UTF-8 without a byte-order mark so
-// that the bytes compare with the engine's texts whatever the locale.
+// The statement every engine script opens with, which sets the output
+// encoding: the version script's text before "; (Get-Item".
+std::string engine_first_statement() {
+    const std::string script = engine::version_script(platform::text_path("x"));
+    return script.substr(0, script.find("; (Get-Item "));
+}
+
+// Redirected output is written in [Console]::OutputEncoding, which PowerShell
+// takes from the locale's character set here (from the console's code page
+// on Windows). The tests run in a single-byte one, as a Windows console has,
+// so that only the engine's first statement makes the output UTF-8.
+constexpr const char* single_byte_locale = "en_US.ISO-8859-1";
+
+// One script made of the engine's first statement and a statement per item,
+// each preceded by a marker line and the whole closed by one.
 std::string batch_script(std::size_t count, const std::function<std::string(std::size_t)>& item) {
-    std::string script = "[Console]::OutputEncoding = [Text.UTF8Encoding]::new($false)";
+    std::string script = engine_first_statement();
     for (std::size_t i = 0; i < count; ++i)
         script += "; Write-Output '" + marker(std::to_string(i)) + "'; " + item(i);
     return script + "; Write-Output '" + marker("end") + "'";
@@ -58,6 +70,7 @@ std::vector<std::string> split_output(const std::string& out, std::size_t count)
 } // namespace
 
 TEST(EncodedCommand, WriteOutputOfEachLiteralPrintsTheNameBack) {
+    const ScopedEnv locale("LC_ALL", single_byte_locale);
     const auto names = pwsh_tier::folder_names();
     const std::string out = engine::run_powershell(batch_script(names.size(), [&](std::size_t i) {
         return "Write-Output " + engine::powershell_literal(names[i].text);
@@ -76,6 +89,7 @@ TEST(EncodedCommand, WriteOutputOfEachLiteralPrintsTheNameBack) {
 // spelling. Backslashes become nested folders; names a Linux file name
 // cannot hold (too long) are left out.
 TEST(EncodedCommand, VersionScriptReadsTheFileAtExactlyItsPath) {
+    const ScopedEnv locale("LC_ALL", single_byte_locale);
     const fs::path root =
         fs::temp_directory_path() / ("fendrake-pwsh-" + std::to_string(::getpid()));
     fs::remove_all(root);

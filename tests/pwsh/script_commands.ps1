@@ -1,7 +1,7 @@
 using namespace System.Management.Automation.Language
 # The scripts' fixed text: every script, for every folder name of the table,
 # calls exactly the cmdlets it is meant to, by plain name, with parameters
-# those cmdlets have, and makes no method calls.
+# those cmdlets have, and makes no method calls after its first statement.
 param([Parameter(Mandatory)][string]$Printer)
 . "$PSScriptRoot/support.ps1"
 
@@ -26,7 +26,10 @@ function Test-Commands([string]$Kind, [string]$Text, [string]$Where) {
             Test-That $false { "$Where`: $name $($problem.Key): $($problem.Value.BindingException.Message)" }
         }
     }
-    $calls = @($parsed.Ast.FindAll({ param($n) $n -is [InvokeMemberExpressionAst] }, $true))
+    # The first statement, which sets the output encoding (parse_proof.ps1),
+    # makes the one method call.
+    $rest = @($parsed.Ast.EndBlock.Statements | Select-Object -Skip 1)
+    $calls = @($rest | ForEach-Object { $_.FindAll({ param($n) $n -is [InvokeMemberExpressionAst] }, $true) })
     Test-That ($calls.Count -eq 0) { "$Where`: calls methods $(($calls | ForEach-Object { $_.Extent.Text }) -join ', ')" }
 }
 

@@ -1,13 +1,13 @@
 // Stand-in for powershell.exe. Takes exactly the command line the setup
 // program uses, decodes the script, logs it and carries out the three
-// scripts it knows: on POSIX against the file registry and the demo
-// product's version marker, on Windows against the real registry and the
-// file's version resource (registry.h, version_query.h). Any other script
+// scripts it knows against the file registry and the demo product's version
+// marker (registry.h, version_query.h). The Linux build's alone: the Windows
+// build's tests run the real PowerShell under Wine. Any other script
 // fails as a script error would: a message on stderr, nothing on stdout,
 // exit status 1.
 //
 // Knobs:
-//   FENDRAKE_REGISTRY      root folder of the file registry (POSIX only)
+//   FENDRAKE_REGISTRY      root folder of the file registry
 //   FENDRAKE_PS_LOG        file to which each decoded script is appended
 //   FENDRAKE_PS_MODE       silent | stderr | invalid-utf8 | crlf-blank | flood
 //   FENDRAKE_PS_DELAY_MS   wait this long before answering

@@ -5,6 +5,8 @@ namespace {
 
 // The scripts' fixed texts, kept here apart from the setup program's own
 // copies so that a change on either side shows as an unrecognised script.
+constexpr std::string_view output_head =
+    "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
 constexpr std::string_view search_head = "$p = ";
 constexpr std::string_view search_tail =
     R"ps(; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1)ps";
@@ -80,6 +82,8 @@ std::optional<Literal> read_literal(std::string_view text) {
 
 std::optional<Script> recognise(std::string_view script) {
     std::string_view rest = script;
+    if (!take(rest, output_head))
+        return std::nullopt;
     if (take(rest, version_head)) {
         auto path = take_literal(rest);
         if (path && rest == version_tail)

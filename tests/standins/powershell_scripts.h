@@ -1,7 +1,8 @@
 // Recognises the three scripts the setup program sends to PowerShell (the
 // install-location lookup, the install-location record and the product
-// version query) by their fixed texts, reading their single-quoted literals
-// the way PowerShell's tokenizer does. Anything else is not recognised.
+// version query, each after the statement that makes its output UTF-8) by
+// their fixed texts, reading their single-quoted literals the way
+// PowerShell's tokenizer does. Anything else is not recognised.
 #pragma once
 
 #include <cstddef>

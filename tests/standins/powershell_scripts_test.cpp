@@ -8,7 +8,10 @@ using namespace powershell_scripts;
 
 // The scripts as the setup program builds them, with `folder` quoted by the
 // caller (so that the tests can also send badly quoted literals).
+const std::string utf8_output =
+    "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
 const std::string search =
+    utf8_output +
     R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1)ps";
 const std::string lookup =
     search +
@@ -19,7 +22,7 @@ std::string record(const std::string& quoted) {
            quoted + " }";
 }
 std::string version(const std::string& quoted) {
-    return "(Get-Item -LiteralPath " + quoted + ").VersionInfo.ProductVersion";
+    return utf8_output + "(Get-Item -LiteralPath " + quoted + ").VersionInfo.ProductVersion";
 }
 
 TEST(ReadLiteral, UndoublesEachOfTheFiveQuotesAndStopsAtALoneOne) {
@@ -75,6 +78,11 @@ TEST(Recognise, AnythingElseIsNotRecognised) {
         lookup + " ",
         lookup + "; Remove-Item x",
         search,
+        // Without the first statement, or with another encoding.
+        lookup.substr(utf8_output.size()),
+        version("'/a'").substr(utf8_output.size()),
+        "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8; " +
+            lookup.substr(utf8_output.size()),
         other_name,
         lower_name,
         double_space,

@@ -1,7 +1,7 @@
 // The registry the PowerShell stand-in acts on, under HKEY_CURRENT_USER only.
 // Keys are written as "HKCU/Software/..." ("/" or "\" between components).
-// Two halves: registry_files.cpp (POSIX, the file registry under
-// $FENDRAKE_REGISTRY) and registry_win32.cpp (the real registry).
+// Kept by registry_files.cpp: the file registry under $FENDRAKE_REGISTRY
+// (the Windows build's tests run the real PowerShell on the real registry).
 #pragma once
 
 #include <optional>

@@ -69,7 +69,10 @@ std::pair<std::string, int> powershell(std::string_view script) {
                                         "Bypass", "-EncodedCommand", base64_utf16le(script)});
 }
 
+const std::string script_head =
+    "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
 const std::string lookup_script =
+    script_head +
     R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1; if ($uk) { (Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps";
 
 std::string tasklist_product() {
@@ -95,10 +98,10 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
     ASSERT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
     EXPECT_EQ(powershell(lookup_script).first, folder.string() + "\r\n");
     const fs::path exe = folder / "Fendrake Tweaks.exe";
-    EXPECT_EQ(
-        powershell("(Get-Item -LiteralPath '" + exe.string() + "').VersionInfo.ProductVersion")
-            .first,
-        "2.9.0.0\r\n");
+    EXPECT_EQ(powershell(script_head + "(Get-Item -LiteralPath '" + exe.string() +
+                         "').VersionInfo.ProductVersion")
+                  .first,
+              "2.9.0.0\r\n");
 
     // Start the installed product, then install over it with another version.
     pid_t pid = 0;
@@ -111,10 +114,10 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
         const ScopedEnv older("FENDRAKE_PACKAGE_VERSION", "2.8.4");
         EXPECT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
     }
-    EXPECT_EQ(
-        powershell("(Get-Item -LiteralPath '" + exe.string() + "').VersionInfo.ProductVersion")
-            .first,
-        "2.8.4\r\n");
+    EXPECT_EQ(powershell(script_head + "(Get-Item -LiteralPath '" + exe.string() +
+                         "').VersionInfo.ProductVersion")
+                  .first,
+              "2.8.4\r\n");
     EXPECT_NE(tasklist_product().find(line), std::string::npos); // its file was replaced
 
     fs::create_directories(root / "roaming" / "Fendrake Tweaks");

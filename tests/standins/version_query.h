@@ -1,7 +1,6 @@
 // The product version a file carries, as PowerShell's
-// (Get-Item -LiteralPath <path>).VersionInfo.ProductVersion shows it. Two
-// halves: version_query_posix.cpp (the POSIX demo product's version marker)
-// and version_query_win32.cpp (the file's version resource).
+// (Get-Item -LiteralPath <path>).VersionInfo.ProductVersion shows it, here
+// the POSIX demo product's version marker (version_query_posix.cpp).
 #pragma once
 
 #include <optional>

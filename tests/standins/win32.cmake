@@ -1,16 +1,16 @@
-# The Win32 builds of the PowerShell and tasklist stand-ins, which the Wine
-# tests put in place of the prefix's system-folder programs. They land in
-# this folder of the build as powershell.exe and tasklist.exe.
+# The Win32 build of the tasklist stand-in, which the Wine tests put in place
+# of the prefix's system-folder program (Wine's own prints nothing). It lands
+# in this folder of the build as tasklist.exe. PowerShell needs none: the
+# Wine tier runs the real one.
 add_library(standin_common_win32 STATIC
-  standin_common.cpp standin_io_win32.cpp win32_text.cpp encoded_command.cpp
-  powershell_scripts.cpp file_registry.cpp registry_win32.cpp version_query_win32.cpp
+  standin_common.cpp standin_io_win32.cpp win32_text.cpp file_registry.cpp
   process_list_win32.cpp process_table.cpp)
 target_include_directories(standin_common_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                            ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(standin_common_win32 PUBLIC UNICODE _UNICODE)
 # The platform layer for the one account reading the tasklist stand-in shares
 # with the program (platform/win32/account.h).
-target_link_libraries(standin_common_win32 PUBLIC fendrake_platform advapi32 version)
+target_link_libraries(standin_common_win32 PUBLIC fendrake_platform advapi32)
 
 function(fendrake_win32_standin target output_name)
   add_executable(${target} ${ARGN} entry_win32.cpp)
@@ -22,10 +22,7 @@ function(fendrake_win32_standin target output_name)
   add_dependencies(standins ${target})
 endfunction()
 
-fendrake_win32_standin(powershell_standin powershell powershell_main.cpp)
 fendrake_win32_standin(tasklist_standin tasklist tasklist_main.cpp)
 
-set(FENDRAKE_WIN32_POWERSHELL_STANDIN ${CMAKE_CURRENT_BINARY_DIR}/powershell.exe CACHE INTERNAL
-    "The Win32 PowerShell stand-in")
 set(FENDRAKE_WIN32_TASKLIST_STANDIN ${CMAKE_CURRENT_BINARY_DIR}/tasklist.exe CACHE INTERNAL
     "The Win32 tasklist stand-in")

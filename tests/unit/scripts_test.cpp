@@ -40,6 +40,27 @@ TEST(Scripts, ArgumentsCarryTheScriptEncoded) {
     EXPECT_EQ(engine::powershell_arguments("abc"), expected);
 }
 
+TEST(Scripts, EachSetsUtf8OutputFirstThenRunsItsFixedText) {
+    const std::string first =
+        "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
+    const std::string search =
+        first +
+        R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1; if ($uk) { )ps";
+    EXPECT_EQ(
+        engine::lookup_script(),
+        search +
+            R"ps((Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps");
+    EXPECT_EQ(
+        engine::record_script(platform::text_path("D:\\Apps\\Fendrake Tweaks")),
+        search +
+            R"ps($k = 'HKCU:\Software\' + $uk.PSChildName; if (-not (Test-Path $k)) { $null = New-Item -Path $k }; Set-ItemProperty -Path $k -Name InstallLocation -Value 'D:\Apps\Fendrake Tweaks' })ps");
+    EXPECT_EQ(
+        engine::version_script(
+            platform::text_path("D:\\Apps\\Fendrake Tweaks\\Fendrake Tweaks.exe")),
+        first +
+            R"ps((Get-Item -LiteralPath 'D:\Apps\Fendrake Tweaks\Fendrake Tweaks.exe').VersionInfo.ProductVersion)ps");
+}
+
 TEST(Scripts, TheStandInReadsEachBackWithWhatItCarries) {
     // The PowerShell stand-in knows the three scripts by its own copy of their
     // fixed texts and reads their literals as PowerShell's tokenizer does: a

@@ -1,41 +1,110 @@
 #!/usr/bin/env bash
 # Makes this run's throw-away Wine prefixes, for the Windows tests that need
 # no prefix of their own, and the clean template the others copy:
-#   make_prefix.sh WINE WINESERVER PREFIX [POWERSHELL_STANDIN TASKLIST_STANDIN]
+#   make_prefix.sh WINE WINESERVER PREFIX TOOLS [TASKLIST_STANDIN]
 # makes PREFIX.template and PREFIX, whose home is $HOME; with
 # FENDRAKE_WINE_PREFIXES=N set, PREFIX1 .. PREFIXN instead, for tests that run
 # side by side, each with a home of its own (home1 .. homeN beside them).
 # Every prefix gets a Wine server that lives until stop_prefix.sh.
-# The stand-ins take the place of the system folder's powershell.exe and
-# tasklist.exe. Wine runs its own built-in program for a system program's name
-# even when a real one is on disk there, so the prefix is told to prefer the
-# files on disk for those two names.
+#
+# The template holds the real PowerShell from TOOLS (build/tools, filled by
+# `bash setup.sh test`): PowerShell 7's Windows half, from the pwsh tier's
+# tool package, compiled ahead of time for win-x64 (win-powershell/), as the
+# system folder's WindowsPowerShell\v1.0\powershell.exe, on a win-x64 .NET
+# laid out from NuGet's runtime packs (win-dotnet/) as
+# C:\Program Files\dotnet. Both are hard links to the build's files, which
+# Wine only reads, as are the .dll and .exe files of the prefixes' copies
+# (copy_prefix.sh).
+# Which of Wine's own built-in programs or the file on disk runs is set per
+# name: the template runs Wine's own powershell.exe (which prints nothing),
+# so that the window tests' copies of it start no .NET; this run's prefixes
+# run the files on disk, for powershell.exe and for tasklist.exe, which the
+# stand-in replaces (Wine's own prints nothing).
 set -euo pipefail
-wine=$1 wineserver=$2 prefix=$3 powershell=${4:-} tasklist=${5:-}
+wine=$1 wineserver=$2 prefix=$3 tools=$4 tasklist=${5:-}
 # shellcheck source=copy_prefix.sh
 source "$(dirname "${BASH_SOURCE[0]}")/copy_prefix.sh"
+# wineboot alone runs with mscoree off, so that it asks for no Mono; the
+# prefixes' programs need it on, for the .NET's IL-only files.
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d
 export HOME=${HOME:-$(dirname "$prefix")/home}
+unset DISPLAY WAYLAND_DISPLAY
 
-# A copy of the template with the stand-ins in place and its server started.
+fail() {
+  echo "make_prefix.sh: $*" >&2
+  exit 1
+}
+
+# The one folder a pattern matches.
+only() { # what pattern...
+  local what=$1
+  shift
+  [ $# -eq 1 ] && [ -d "$1" ] || fail "not one $what ($*): \`bash setup.sh test\` installs it"
+  echo "$1"
+}
+shopt -s nullglob
+engine=$(only "PowerShell compiled for Windows" "$tools"/win-powershell)
+[ -f "$engine/.compiled" ] || fail "$engine is not complete: \`bash setup.sh test\` compiles it"
+core=$(only ".NET runtime pack" "$tools"/win-dotnet/packages/microsoft.netcore.app.runtime.win-x64/*/runtimes/win-x64)
+desktop=$(only ".NET desktop runtime pack" \
+  "$tools"/win-dotnet/packages/microsoft.windowsdesktop.app.runtime.win-x64/*/runtimes/win-x64)
+core_lib=$(only "framework in $core" "$core"/lib/net*)
+desktop_lib=$(only "framework in $desktop" "$desktop"/lib/net*)
+shopt -u nullglob
+dotnet_version=$(basename "$(dirname "$(dirname "$core")")")
+
+# Hard links where the file system allows, copies elsewhere.
+link_tree() { # from to
+  mkdir -p "$2"
+  cp -al "$1/." "$2/" 2>/dev/null || cp -a "$1/." "$2/"
+}
+
+# The .NET as its installer lays it out (the host's resolver, then each
+# shared framework), and the engine in place of Wine's powershell.exe.
+lay_out_powershell() { # prefix
+  local dotnet="$1/drive_c/Program Files/dotnet" folder
+  local home="$1/drive_c/windows/system32/WindowsPowerShell/v1.0"
+  mkdir -p "$dotnet/host/fxr/$dotnet_version"
+  ln "$core/native/hostfxr.dll" "$dotnet/host/fxr/$dotnet_version/" 2>/dev/null ||
+    cp "$core/native/hostfxr.dll" "$dotnet/host/fxr/$dotnet_version/"
+  folder="$dotnet/shared/Microsoft.NETCore.App/$dotnet_version"
+  link_tree "$core_lib" "$folder"
+  link_tree "$core/native" "$folder"
+  rm -f "$folder/hostfxr.dll"
+  folder="$dotnet/shared/Microsoft.WindowsDesktop.App/$dotnet_version"
+  link_tree "$desktop_lib" "$folder"
+  link_tree "$desktop/native" "$folder"
+  rm -f "$home/powershell.exe"
+  link_tree "$engine" "$home"
+  rm -f "$home/.compiled"
+  # The program host finds its application (pwsh.dll) by the name built into
+  # it, not by its own file name.
+  mv "$home/pwsh.exe" "$home/powershell.exe"
+}
+
+# A copy of the template with the tasklist stand-in in place, Wine told to
+# run the files on disk, and its server and desktop started.
 prepare() { # prefix home
   local prefix=$1 home=$2 name
   mkdir -p "$home"
   copy_prefix "$template" "$prefix" "$home"
   local system=$prefix/drive_c/windows/system32
-  if [ -n "$powershell" ]; then
-    # Replaced, not written into: the copy's program files are the template's.
-    cp --remove-destination "$powershell" "$system/WindowsPowerShell/v1.0/powershell.exe"
-    cp --remove-destination "$tasklist" "$system/tasklist.exe"
-    for name in powershell.exe tasklist.exe; do
-      WINEPREFIX=$prefix HOME=$home "$wine" reg add 'HKCU\Software\Wine\DllOverrides' \
-        /v "$name" /d native /f >/dev/null
-    done
-  fi
+  # Replaced, not written into: the copy's program files are the template's.
+  [ -z "$tasklist" ] || cp --remove-destination "$tasklist" "$system/tasklist.exe"
+  for name in powershell.exe tasklist.exe; do
+    WINEPREFIX=$prefix HOME=$home "$wine" reg add 'HKCU\Software\Wine\DllOverrides' \
+      /v "$name" /d native /f >/dev/null
+  done
   # One server for the whole run instead of one per program started; it is
   # ended by stop_prefix.sh.
   WINEPREFIX=$prefix "$wineserver" -w
   WINEPREFIX=$prefix "$wineserver" -p </dev/null >/dev/null 2>&1
+  # The desktop process, started here with none of the tests' handles. Wine
+  # starts it on a process's first window call otherwise, and it inherits
+  # that process's standard error: PowerShell makes one, and the pipe on
+  # which the program waits for PowerShell's end would then never close.
+  (WINEPREFIX=$prefix HOME=$home WINEDLLOVERRIDES=winemenubuilder.exe,mshtml=d \
+    setsid "$wine" explorer.exe /desktop </dev/null >/dev/null 2>&1 &)
   echo "Wine prefix ready: $prefix (home $home)"
 }
 
@@ -61,9 +130,31 @@ rm -rf "$template" "$prefix" "$prefix"[0-9]*
 mkdir -p "$HOME"
 WINEPREFIX=$template "$wine" wineboot -i >/dev/null 2>&1
 WINEPREFIX=$template "$wineserver" -w
-[ -n "$powershell" ] ||
-  echo "No Win32 stand-ins built: the system folder keeps Wine's powershell.exe and tasklist.exe," \
-    "which print nothing" >&2
+lay_out_powershell "$template"
+# Wine would run the file on disk, now a real program; the template's copies
+# for the window tests keep Wine's own.
+WINEPREFIX=$template "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v powershell.exe \
+  /d builtin /f >/dev/null
+WINEPREFIX=$template "$wineserver" -w
+[ -n "$tasklist" ] ||
+  echo "No tasklist stand-in built: the system folder keeps Wine's tasklist.exe, which prints nothing" >&2
 for i in "${!prefixes[@]}"; do
   prepare "${prefixes[$i]}" "${homes[$i]}"
+done
+
+# The desktop process of each prefix runs before the tests start.
+desktop_running() { # prefix
+  local pid
+  for pid in $(pgrep -f 'explorer.exe /desktop'); do
+    grep -qxzF "WINEPREFIX=$1" "/proc/$pid/environ" 2>/dev/null && return 0
+  done
+  return 1
+}
+for one in "${prefixes[@]}"; do
+  waited=0
+  until desktop_running "$one"; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ $waited -lt 300 ] || fail "no desktop process in $one after 30 s"
+  done
 done

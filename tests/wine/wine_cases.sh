@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program end to end under Wine:
 #   wine_cases.sh <case>
-# Runs in the run's prefix (tests/wine/make_prefix.sh), whose system-folder
-# powershell.exe and tasklist.exe are the Win32 stand-ins, against the demo
+# Runs in the run's prefix (tests/wine/make_prefix.sh), whose system folder
+# holds the real PowerShell and the Win32 tasklist stand-in, against the demo
 # NSIS package the program carries. CTest runs the cases one at a time.
 # Settings from CTest's environment: WINE, WINEPREFIX, WORK, SETUP,
 # PRODUCT_EXE, PACKAGE, KEY, VERSION, HOLD_FILE, WITH_ENV, PROBE, MARKER_DLL,
@@ -100,6 +100,13 @@ check_installed() { # windows folder, unix folder
         "$(reg_values "$PRODUCT_KEY" | grep '^InstallLocation|')"
 }
 
+# Installs with the package alone, into the default folder, for the cases
+# about a later run: each run of the program starts PowerShell three times.
+install_alone() {
+    cp "$PACKAGE" "$WORK/run/package.exe"
+    wine_ "$W_RUN\\package.exe" /S /currentuser || fail "the package alone failed"
+}
+
 # Starts the installed demo product with extra environment; its log is
 # $WORK/demo.log ("started PID", "quit PID").
 start_product() { # windows exe, then NAME=VALUE settings
@@ -188,8 +195,7 @@ case_legacy_folder() {
 
 case_product_quits() {
     reset
-    run_auto
-    check_eq "install" 0 "$CODE"
+    install_alone
     start_product "$W_DEFAULT\\$NAME.exe"
     local start
     start=$(now_ms)
@@ -205,8 +211,7 @@ case_product_quits() {
 # place of its own: another user's product, and one whose owner cannot be read.
 case_other_users_product() {
     reset
-    run_auto
-    check_eq "install" 0 "$CODE"
+    install_alone
     export FENDRAKE_TASKLIST_PROCESSES=$'4321\tOTHERPC\\ann\tFendrake Tweaks.exe\n4322\t\tFendrake Tweaks.exe\n'
     run_auto
     unset FENDRAKE_TASKLIST_PROCESSES
@@ -218,8 +223,7 @@ case_other_users_product() {
 
 case_product_ignores_signal() {
     reset
-    run_auto
-    check_eq "install" 0 "$CODE"
+    install_alone
     start_product "$W_DEFAULT\\$NAME.exe" FENDRAKE_DEMO_NEVER_QUIT=1 FENDRAKE_DEMO_EXIT_AFTER_MS=40000
     cp "$U_DEFAULT/$NAME.exe" "$WORK/before.exe"
     run_auto
@@ -455,6 +459,33 @@ case_quoted_user_folder() {
     grep -qxF "\"InstallLocation\"=\"$escaped\"" <<<"$exported" ||
         fail "InstallLocation is not $folder: [$(grep '^"InstallLocation"=' <<<"$exported" || true)]"
     rm -rf "$u_user"
+}
+
+# An install moved by hand to a folder whose name holds an accent, U+2019 and
+# a character outside the Basic Multilingual Plane, with InstallLocation
+# recorded there: the lookup's answer reaches the program as it is, so the
+# update (and its version check) goes there and no second copy is made.
+case_moved_install() {
+    reset
+    install_alone
+    local name="José’s Tweaks 𝄞"
+    local folder="C:\\Apps\\$name" unix="$U_DRIVE_C/Apps/$name"
+    mkdir -p "$U_DRIVE_C/Apps"
+    mv "$U_DEFAULT" "$unix"
+    echo stale >"$unix/$NAME.exe"
+    # Imported from a UTF-16 file: "reg add" would read the name through the
+    # locale's character set.
+    { printf '\xff\xfe'; printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\%s]\r\n"InstallLocation"="%s"\r\n' \
+        "$KEY" "${folder//\\/\\\\}" | iconv -f UTF-8 -t UTF-16LE; } >"$WORK/moved.reg"
+    wine_ reg import "$(win_path "$WORK")\\moved.reg" >/dev/null 2>&1 || fail "reg import failed"
+    run_auto
+    check_eq "update's exit code" 0 "$CODE"
+    check_eq "update's result" "ok $folder" "$(result)"
+    cmp -s "$unix/$NAME.exe" "$PRODUCT_EXE" || fail "the moved install was not updated"
+    [ ! -e "$U_DEFAULT" ] || fail "a second copy was installed in $W_DEFAULT"
+    wine_ reg export "$PRODUCT_KEY" "$(win_path "$WORK")\\product.reg" /y >/dev/null
+    check_eq "InstallLocation as exported" "${folder//\\/\\\\}" "$(iconv -f UTF-16 -t UTF-8 "$WORK/product.reg" |
+        tr -d '\r' | sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p')"
 }
 
 paths

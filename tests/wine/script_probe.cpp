@@ -1,0 +1,27 @@
+// Runs one of the setup program's scripts as the program does (its script
+// texts, its script runner) and prints what came back, as UTF-8 with no line
+// end:
+//   script_probe.exe lookup | record FOLDER | version FILE
+// The system folder's powershell.exe answers: under Wine the real engine.
+#include "engine/install_folder.h"
+#include "engine/script_runner.h"
+
+#include <cstdio>
+#include <string>
+#include <windows.h>
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    std::string script;
+    if (mode == L"lookup" && argc == 2)
+        script = engine::lookup_script();
+    else if (mode == L"record" && argc == 3)
+        script = engine::record_script(platform::Path(argv[2]));
+    else if (mode == L"version" && argc == 3)
+        script = engine::version_script(platform::Path(argv[2]));
+    else
+        return 2;
+    const std::string out = engine::run_powershell(script);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
