@@ -7,18 +7,33 @@
 #include <aclapi.h>
 #include <atomic>
 #include <cwctype>
+#include <stdexcept>
+#include <string>
 #include <vector>
 #include <windows.h>
 
 namespace contract {
 
 Scratch::Scratch() {
+    // A folder made here under a name nothing has yet, never one emptied
+    // and taken over: process ids come back soon under Wine, and a folder
+    // an earlier process of the same id left (the Unix links no Win32 call
+    // removes, a program that still ran when its test ended) would hand
+    // its entries to this test.
     static std::atomic<int> counter{0};
-    path_ = fs_path(*platform::temp_folder()) /
-            (L"platform-contract-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-             std::to_wstring(counter++));
-    platform::delete_tree(path_);
-    fs::create_directories(path_);
+    const fs::path temp = fs_path(*platform::temp_folder());
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        path_ = temp / (L"platform-contract-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(counter++));
+        if (CreateDirectoryW(path_.c_str(), nullptr))
+            return;
+        error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    throw std::runtime_error("no new scratch folder in the temporary folder, last tried " +
+                             platform::path_text(path_) + " (error " + std::to_string(error) + ")");
 }
 
 Scratch::~Scratch() {

@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 fs::path place_probe(const fs::path& at) {
     // CopyFileW: the C++ library's copy_file under mingw refuses to replace.
     const fs::path probe = fixtures::program_folder() / FENDRAKE_PROBE_PROGRAM;
-    EXPECT_TRUE(CopyFileW(probe.c_str(), at.c_str(), FALSE)) << at;
+    EXPECT_TRUE(CopyFileW(probe.c_str(), at.c_str(), FALSE))
+        << at << " (error " << GetLastError() << ")";
     return at;
 }
 
@@ -63,7 +64,7 @@ TEST(Win32Process, HiddenChildGetsItsArgumentsAndGivesItsExitCode) {
     fs::create_directories(scratch / L"it's a \u2019folder");
     const fs::path probe = place_probe(scratch / L"it's a \u2019folder" / L"probe.exe");
     auto child = platform::start_hidden(probe, awkward_arguments);
-    ASSERT_TRUE(child);
+    ASSERT_TRUE(child) << "the probe did not start (error " << GetLastError() << ")";
     EXPECT_EQ(child->wait_for_exit(30s), 7);
     EXPECT_EQ(child->wait_for_exit(0ms), 7); // asked again
     std::vector<std::wstring> expected;
@@ -110,7 +111,7 @@ TEST(Win32Process, ChildHoldsNoHandleItWasNotGiven) {
     ScratchFolder scratch;
     const fs::path probe = place_probe(scratch / L"probe.exe");
     auto child = platform::start_hidden(probe, {"--linger"});
-    ASSERT_TRUE(child);
+    ASSERT_TRUE(child) << "the probe did not start (error " << GetLastError() << ")";
     CloseHandle(write_end);
     // With no writer left anywhere, the pipe is broken at once, while the
     // child still runs.
