@@ -20,6 +20,17 @@ fail() {
 check_eq() { [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"; }
 
 installer=64101 other=64102
+as() { # user id, command...
+    local id=$1
+    shift
+    setpriv --reuid="$id" --regid="$id" --clear-groups -- "$@"
+}
+# A user id without an account can run nothing where the system's own folders
+# are closed to others (a build root made with mode 0700, say).
+if ! as "$installer" /bin/true 2>/dev/null; then
+    echo "SKIP: user id $installer cannot run /bin/true here: the system's folders are closed to other users"
+    exit 77
+fi
 root=$(mktemp -d /tmp/fendrake-two-users.XXXXXX)
 trap 'rm -rf "$root"' EXIT
 chmod 0755 "$root"
@@ -29,11 +40,12 @@ mkdir -m 1777 "$shared"
 mkdir -p "$home"/{LocalAppData,AppData,Registry,bin}
 cp "$program" "$home/bin/Fendrake Setup.exe"
 chown -R "$installer:$installer" "$home"
-as() { # user id, command...
-    local id=$1
-    shift
-    setpriv --reuid="$id" --regid="$id" --clear-groups -- "$@"
-}
+# The stand-ins and the other user's tool, copied out of the build folder,
+# which the two users may not be able to reach.
+cp -r "$standins" "$root/standins"
+cp "$rename_on_close" "$root/rename_on_close"
+chmod -R a+rX "$root/standins" "$root/rename_on_close"
+standins=$root/standins rename_on_close=$root/rename_on_close
 # The program's own temporary folder inside the shared one.
 own_temp=$shared/Fendrake-Setup-temp-$installer
 run_setup() { # NAME=VALUE...: runs the program unattended; its exit code goes to CODE
