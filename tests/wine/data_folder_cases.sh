@@ -23,7 +23,7 @@ case_data_folder_link() {
     unset FENDRAKE_TASKLIST_PROCESSES
     rm "$U_APPDATA/$NAME"
     # The run waited for the product and gave up: the signal was asked for.
-    check_eq "exit code" 1 "$CODE"
+    check_code "exit code" 1
     check_eq "result" "error $STILL_OPEN" "$(result)"
     [ -f "$WORK/elsewhere/quit-for-update" ] || fail "the linked folder's quit-for-update was deleted"
     check_eq "the linked folder's quit-for-update" "not yours" "$(cat "$WORK/elsewhere/quit-for-update")"

@@ -83,6 +83,11 @@ run_auto() {
 }
 
 result() { [ -f "$U_RESULT" ] && cat "$U_RESULT" || echo "<no result file>"; }
+# The last run's exit code; a wrong one is shown with what the run left in
+# its result file, which says why.
+check_code() { # what expected
+    [ "$2" == "$CODE" ] || fail "$1: expected [$2], got [$CODE] (result file: $(result))"
+}
 
 # The install is in place in a folder: files, uninstaller, both records.
 check_installed() { # windows folder, unix folder
@@ -124,7 +129,7 @@ start_product() { # windows exe, then NAME=VALUE settings
 case_fresh_install() {
     reset
     run_auto
-    check_eq "exit code" 0 "$CODE"
+    check_code "exit code" 0
     check_eq "result" "ok $W_DEFAULT" "$(result)"
     check_installed "$W_DEFAULT" "$U_DEFAULT"
     [ -f "$U_START_MENU/$NAME.lnk" ] || fail "no Start-menu shortcut"
@@ -134,7 +139,7 @@ case_fresh_install() {
     # The second run is an update into the same folder.
     echo stale >"$U_DEFAULT/$NAME.exe"
     run_auto
-    check_eq "update's exit code" 0 "$CODE"
+    check_code "update's exit code" 0
     check_eq "update's result" "ok $W_DEFAULT" "$(result)"
     check_installed "$W_DEFAULT" "$U_DEFAULT"
 }
@@ -150,7 +155,7 @@ case_other_folder() {
     check_installed "$folder" "$unix"
     echo stale >"$unix/$NAME.exe"
     run_auto
-    check_eq "exit code" 0 "$CODE"
+    check_code "exit code" 0
     check_eq "result" "ok $folder" "$(result)"
     check_installed "$folder" "$unix"
     [ ! -e "$U_DEFAULT" ] || fail "the default folder was made as well"
@@ -164,7 +169,7 @@ case_legacy_folder() {
     echo old >"$U_LEGACY/Uninstall $NAME.exe"
     echo old >"$U_LEGACY/data/settings.json"
     run_auto
-    check_eq "exit code" 0 "$CODE"
+    check_code "exit code" 0
     [ ! -e "$U_LEGACY" ] || fail "the stale legacy copy is still there"
 
     # One file only: left alone.
@@ -172,7 +177,7 @@ case_legacy_folder() {
     mkdir -p "$U_LEGACY"
     echo old >"$U_LEGACY/$NAME.exe"
     run_auto
-    check_eq "exit code with one file" 0 "$CODE"
+    check_code "exit code with one file" 0
     check_eq "the lone file" old "$(cat "$U_LEGACY/$NAME.exe")"
 
     # A link to a folder inside: what it points to survives. Wine 8 cannot
@@ -186,7 +191,7 @@ case_legacy_folder() {
     echo old >"$U_LEGACY/Uninstall $NAME.exe"
     ln -s "$WORK/elsewhere" "$U_LEGACY/linked"
     run_auto
-    check_eq "exit code with a link inside" 0 "$CODE"
+    check_code "exit code with a link inside" 0
     check_eq "the linked folder's file" precious "$(cat "$WORK/elsewhere/document.txt")"
     [ ! -e "$U_LEGACY/$NAME.exe" ] || fail "the stale executable is still there"
     [ ! -e "$U_LEGACY/Uninstall $NAME.exe" ] || fail "the stale uninstaller is still there"
@@ -200,7 +205,7 @@ case_product_quits() {
     local start
     start=$(now_ms)
     run_auto
-    check_eq "exit code" 0 "$CODE"
+    check_code "exit code" 0
     check_eq "result" "ok $W_DEFAULT" "$(result)"
     grep -q "^quit $PRODUCT_PID" "$WORK/demo.log" || fail "the product was not asked to quit"
     wait "$PRODUCT_RUNNER" || true
@@ -216,7 +221,7 @@ case_other_users_product() {
     run_auto
     unset FENDRAKE_TASKLIST_PROCESSES
     # Waiting for them would have ended in the "Fendrake is open" error.
-    check_eq "exit code" 0 "$CODE"
+    check_code "exit code" 0
     check_eq "result" "ok $W_DEFAULT" "$(result)"
     [ ! -e "$U_APPDATA/$NAME/quit-for-update" ] || fail "another user's product was asked to quit"
 }
@@ -227,7 +232,7 @@ case_product_ignores_signal() {
     start_product "$W_DEFAULT\\$NAME.exe" FENDRAKE_DEMO_NEVER_QUIT=1 FENDRAKE_DEMO_EXIT_AFTER_MS=40000
     cp "$U_DEFAULT/$NAME.exe" "$WORK/before.exe"
     run_auto
-    check_eq "exit code" 1 "$CODE"
+    check_code "exit code" 1
     check_eq "result" "error $STILL_OPEN" "$(result)"
     [ ! -e "$U_APPDATA/$NAME/quit-for-update" ] || fail "the signal file is left"
     cmp -s "$U_DEFAULT/$NAME.exe" "$WORK/before.exe" || fail "the product was touched"
@@ -263,7 +268,7 @@ case_package_file_held() {
     hold_file "$W_TEMP\\Fendrake-Setup-$VERSION.exe"
     run_auto
     release_file
-    check_eq "exit code" 1 "$CODE"
+    check_code "exit code" 1
     check_eq "result" "error $NOT_READY" "$(result)"
     [ ! -e "$U_DEFAULT" ] || fail "an install folder was made"
     check_eq "held file's size" 0 "$(stat -c %s "$U_TEMP/Fendrake-Setup-$VERSION.exe")"
@@ -279,7 +284,7 @@ case_relaunch() {
     CODE=0
     (cd "$WORK/run" && wine_ "$W_RUN\\$NAME.exe" --auto) || CODE=$?
     took=$(($(now_ms) - start))
-    check_eq "first process's exit code" 0 "$CODE"
+    check_code "first process's exit code" 0
     echo "the first process ended after $took ms"
     wait_for_result
     check_eq "copy's result" "ok $W_DEFAULT" "$(result)"
@@ -321,7 +326,7 @@ case_relaunch_folders() {
     CODE=0
     (cd "$WORK/run" && WINEDLLOVERRIDES=$(planted_overrides) wine_ "$W_RUN\\$NAME.exe" --auto) ||
         CODE=$?
-    check_eq "first process's exit code" 0 "$CODE"
+    check_code "first process's exit code" 0
     wait_for_result
     check_eq "copy's result" "ok $W_DEFAULT" "$(result)"
     release_file
@@ -364,7 +369,7 @@ case_relaunch_earlier_result() {
     # What a caller that waits for the exit and then reads the file sees.
     local seen
     seen=$(result)
-    check_eq "first process's exit code" 0 "$CODE"
+    check_code "first process's exit code" 0
     [ "$seen" = "<no result file>" ] || [ "$seen" = "error $NOT_READY" ] ||
         fail "after the first process's exit the result file holds [$seen]"
     wait_for_result
@@ -384,7 +389,7 @@ case_planted_tools() {
     done
     CODE=0
     (cd "$WORK/run/cwd" && wine_ "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
-    check_eq "exit code" 0 "$CODE"
+    check_code "exit code" 0
     check_eq "result" "ok $W_DEFAULT" "$(result)"
     local ran
     ran=$(find "$WORK/run" -name '*.exe.args')
@@ -401,7 +406,7 @@ case_planted_dlls() {
     CODE=0
     (cd "$WORK/run/cwd" && WINEDLLOVERRIDES=$(planted_overrides) \
         wine_ "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
-    check_eq "exit code" 0 "$CODE"
+    check_code "exit code" 0
     check_eq "result" "ok $W_DEFAULT" "$(result)"
     check_no_markers "$WORK/run"
 }
@@ -419,7 +424,7 @@ case_localappdata_unset() {
     CODE=0
     (cd "$WORK/run" && wine_ "$WITH_ENV" LOCALAPPDATA= -- "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
     echo "exit code $CODE, result: $(result)"
-    check_eq "exit code" 1 "$CODE"
+    check_code "exit code" 1
     check_eq "result" "error Fendrake didn’t finish installing. Close Fendrake if it’s open, then try again." "$(result)"
     [ -f "$U_LEGACY/$NAME.exe" ] || fail "the legacy folder was touched"
     rm -rf "$U_LEGACY"
@@ -445,7 +450,7 @@ case_quoted_user_folder() {
     (cd "$WORK/run" && wine_ "$WITH_ENV" "LOCALAPPDATA=$user\\AppData\\Local" \
         "APPDATA=$user\\AppData\\Roaming" "TEMP=$user\\AppData\\Local\\Temp" \
         "TMP=$user\\AppData\\Local\\Temp" -- "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
-    check_eq "exit code" 0 "$CODE"
+    check_code "exit code" 0
     check_eq "result" "ok $folder" "$(cat "$u_user/AppData/Local/Temp/fendrake-setup-result.txt")"
     local unix="$u_user/AppData/Local/Programs/$NAME"
     cmp -s "$unix/$NAME.exe" "$PRODUCT_EXE" || fail "the installed executable is not the demo product"
@@ -479,7 +484,7 @@ case_moved_install() {
         "$KEY" "${folder//\\/\\\\}" | iconv -f UTF-8 -t UTF-16LE; } >"$WORK/moved.reg"
     wine_ reg import "$(win_path "$WORK")\\moved.reg" >/dev/null 2>&1 || fail "reg import failed"
     run_auto
-    check_eq "update's exit code" 0 "$CODE"
+    check_code "update's exit code" 0
     check_eq "update's result" "ok $folder" "$(result)"
     cmp -s "$unix/$NAME.exe" "$PRODUCT_EXE" || fail "the moved install was not updated"
     [ ! -e "$U_DEFAULT" ] || fail "a second copy was installed in $W_DEFAULT"

@@ -56,7 +56,7 @@ case_linked_names() {
         fail "the linked document was written through: it now has $(stat -c %s "$WORK/elsewhere/document.txt") bytes beginning [$(head -c 2 "$WORK/elsewhere/document.txt")]"
     check_eq "the read-only file" 'ok C:\a\read-only\file' "$(cat "$WORK/elsewhere/read-only.txt")"
     check_eq "the read-only file's mode" 444 "$(stat -c %a "$WORK/elsewhere/read-only.txt")"
-    check_eq "exit code" 0 "$CODE"
+    check_code "exit code" 0
     check_installed "$W_DEFAULT" "$U_DEFAULT"
     rm -rf "$WORK/elsewhere" "$U_RESULT"
 }
@@ -70,7 +70,7 @@ case_relative_folders() {
     CODE=0
     (cd "$WORK/run" && wine_ "$WITH_ENV" TMP=Temp TEMP=Temp -- "$W_RUN\\Fendrake Setup.exe" --auto) ||
         CODE=$?
-    check_eq "exit code with a relative temporary folder" 1 "$CODE"
+    check_code "exit code with a relative temporary folder" 1
     check_eq "files in the relative temporary folder" "" "$(ls -A "$WORK/run/Temp")"
     [ ! -e "$U_DEFAULT" ] || fail "an install ran with a relative temporary folder"
 
@@ -85,7 +85,7 @@ case_relative_folders() {
     CODE=0
     (cd "$WORK/run" && wine_ "$WITH_ENV" LOCALAPPDATA= -- "$W_RUN\\Fendrake Setup.exe" --auto) ||
         CODE=$?
-    check_eq "exit code with LOCALAPPDATA unset" 0 "$CODE"
+    check_code "exit code with LOCALAPPDATA unset" 0
     check_eq "result with LOCALAPPDATA unset" "ok $W_DEFAULT" "$(result)"
     [ -f "$WORK/run/Programs/Fendrake/$NAME.exe" ] ||
         fail "the folder under the current folder was deleted"
