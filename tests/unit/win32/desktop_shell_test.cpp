@@ -16,18 +16,11 @@
 
 namespace {
 
+using fixtures::place_probe;
 using fixtures::ScratchFolder;
 using platform::win32::OpenRoad;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A copy of the probe program, which notes its arguments beside itself
-// (an empty note for none) when it runs.
-fs::path place_probe(const fs::path& at) {
-    const fs::path probe = fixtures::program_folder() / FENDRAKE_PROBE_PROGRAM;
-    EXPECT_TRUE(CopyFileW(probe.c_str(), at.c_str(), FALSE)) << at;
-    return at;
-}
 
 bool probe_ran(const fs::path& probe) {
     const fs::path note = probe.native() + L".args";

@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 #include "support/fs_path.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -105,6 +107,14 @@ Link make_junction(const fs::path& link, const fs::path& target) {
 
 fs::path program_folder() {
     return fs_path(platform::own_executable_path()->parent());
+}
+
+fs::path place_probe(const fs::path& at) {
+    // CopyFileW: the C++ library's copy_file under mingw refuses to replace.
+    const fs::path probe = program_folder() / FENDRAKE_PROBE_PROGRAM;
+    EXPECT_TRUE(CopyFileW(probe.c_str(), at.c_str(), FALSE))
+        << at << " (error " << GetLastError() << ")";
+    return at;
 }
 
 } // namespace fixtures

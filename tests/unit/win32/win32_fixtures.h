@@ -25,4 +25,8 @@ Link make_junction(const fs::path& link, const fs::path& target);
 // The folder of the running test program.
 fs::path program_folder();
 
+// A copy at `at` of the probe program, which notes its arguments beside
+// itself (`at` + ".args") when it runs; a failed copy fails the test.
+fs::path place_probe(const fs::path& at);
+
 } // namespace fixtures

@@ -14,18 +14,10 @@
 
 namespace {
 
+using fixtures::place_probe;
 using fixtures::ScratchFolder;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A copy of the probe program under the given name.
-fs::path place_probe(const fs::path& at) {
-    // CopyFileW: the C++ library's copy_file under mingw refuses to replace.
-    const fs::path probe = fixtures::program_folder() / FENDRAKE_PROBE_PROGRAM;
-    EXPECT_TRUE(CopyFileW(probe.c_str(), at.c_str(), FALSE))
-        << at << " (error " << GetLastError() << ")";
-    return at;
-}
 
 // The arguments the probe at `probe` reported, nothing if it did not run.
 std::optional<std::vector<std::wstring>> probe_arguments(const fs::path& probe) {
