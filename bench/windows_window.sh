@@ -46,7 +46,8 @@ for run in 1 2 3 4 5; do
   pid=$!
   id=""
   while [ -z "$id" ]; do
-    id=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n1 || true)
+    id=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null || true)
+    id=${id%%$'\n'*} # the first window found
     [ -n "$id" ] || sleep 0.01
   done
   ms=$((($(date +%s%N) - start) / 1000000))

@@ -297,16 +297,19 @@ check "the first frame shown is the page's colour, never white" \
 read -r x y w h < <(geometry)
 check "the window is 760 x 540 (got $w x $h)" test "$w x $h" = "760 x 540"
 check "the window is centred on the 1280 x 800 screen (at $x,$y)" test "$x,$y" = "260,130"
-check "the window has no decorations" \
-    bash -c "xprop -id $win _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0,'"
+# xprop_has PROPERTY TEXT...: the window's property, read once, holds each text.
+xprop_has() {
+    local value text
+    value=$(xprop -id "$win" "$1") || return 1
+    shift
+    for text in "$@"; do [[ $value == *"$text"* ]] || return 1; done
+}
+check "the window has no decorations" xprop_has _MOTIF_WM_HINTS '= 0x2, 0x0,'
 check "the window cannot be resized (its minimum and maximum size are 760 x 540)" \
-    bash -c "xprop -id $win WM_NORMAL_HINTS | grep -q 'minimum size: 760 by 540' &&
-             xprop -id $win WM_NORMAL_HINTS | grep -q 'maximum size: 760 by 540'"
-check "the window is titled \"Fendrake Setup\"" \
-    bash -c "xprop -id $win WM_NAME | grep -q '\"Fendrake Setup\"'"
+    xprop_has WM_NORMAL_HINTS 'minimum size: 760 by 540' 'maximum size: 760 by 540'
+check "the window is titled \"Fendrake Setup\"" xprop_has WM_NAME '"Fendrake Setup"'
 check "the window carries the program's icon" \
-    bash -c "xprop -id $win _NET_WM_ICON | grep -q 'Icon (32 x 32)' &&
-             xprop -id $win _NET_WM_ICON | grep -q 'Icon (128 x 128)'"
+    xprop_has _NET_WM_ICON 'Icon (32 x 32)' 'Icon (128 x 128)'
 check "the start step comes up" wait_for 10 step_is start
 sleep 0.5
 shoot "$artifacts/1-start.png"

@@ -77,8 +77,7 @@ case_relative_folders() {
     # An install at the default folder, made by the package alone; with
     # LOCALAPPDATA unset the legacy folder's name is relative, and a stale
     # copy lies under the current folder.
-    cp "$PACKAGE" "$WORK/run/package.exe"
-    wine_ "$W_RUN\\package.exe" /S /currentuser || fail "the package alone failed"
+    install_alone
     mkdir -p "$WORK/run/Programs/Fendrake"
     echo old >"$WORK/run/Programs/Fendrake/$NAME.exe"
     echo old >"$WORK/run/Programs/Fendrake/Uninstall $NAME.exe"
