@@ -52,7 +52,8 @@ wait_for_window() {
   local name=$1 id="" deadline=$((SECONDS + $2))
   # By the clock: each search itself takes a while on a loaded machine.
   while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1 || true)
+    id=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null || true)
+    id=${id%%$'\n'*} # the first window found
     [ -n "$id" ] && break
     sleep 0.05
   done
