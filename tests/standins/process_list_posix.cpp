@@ -1,16 +1,17 @@
 #include "process_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace process_list {
 namespace {
@@ -24,6 +25,28 @@ std::string base_name(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// What a file of /proc/<pid> holds, as far as it can be read. A process may
+// exit half-way through (the read then fails with ESRCH): what was read
+// stands, and nothing throws. (A stream reading through an iterator throws
+// there, which ended the whole listing for one process that left.)
+std::string read_proc_file(const fs::path& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 std::string image_name(const fs::path& folder) {
     std::error_code ec;
     std::string target = fs::read_symlink(folder / "exe", ec).string();
@@ -33,8 +56,7 @@ std::string image_name(const fs::path& folder) {
         return base_name(target);
     }
     // Without access to the executable link, the first argument names it.
-    std::ifstream in(folder / "cmdline", std::ios::binary);
-    const std::string arguments(std::istreambuf_iterator<char>(in), {});
+    const std::string arguments = read_proc_file(folder / "cmdline");
     return base_name(arguments.substr(0, arguments.find('\0')));
 }
 
@@ -44,8 +66,7 @@ bool same_session(const fs::path& folder) {
     const char* registry = std::getenv("FENDRAKE_REGISTRY");
     if (!registry || !*registry)
         return true;
-    std::ifstream in(folder / "environ", std::ios::binary);
-    const std::string environment(std::istreambuf_iterator<char>(in), {});
+    const std::string environment = read_proc_file(folder / "environ");
     const std::string wanted = "FENDRAKE_REGISTRY=" + std::string(registry);
     for (std::size_t at = 0; at < environment.size();) {
         const std::size_t end = std::min(environment.find('\0', at), environment.size());
