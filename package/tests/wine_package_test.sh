@@ -303,16 +303,33 @@ case_product_quits() {
     check_eq "tasklist after" "INFO: No tasks are running which match the specified criteria." \
         "$(tasklist_product)"
 
-    # Told to ignore the signal, it keeps running; it ends by itself later.
-    env FENDRAKE_DEMO_NEVER_QUIT=1 FENDRAKE_DEMO_EXIT_AFTER_MS=4000 "$WINE" "$exe" &
+    # Told to ignore the signal, it keeps running and ends by itself later.
+    # A product that honours the signal deletes it as it quits; one that
+    # quits by its own timer leaves it. The signal is written only once the
+    # product has started (its start-up deletes an old one), and the timer is
+    # long enough that it looks at the signal several times (every 200 ms)
+    # before it ends.
+    local exit_after=5000 launched
+    rm -f "$log"
+    launched=$(now_ms)
+    env FENDRAKE_DEMO_LOG="$U_WORK_WIN\\demo.log" FENDRAKE_DEMO_NEVER_QUIT=1 \
+        FENDRAKE_DEMO_EXIT_AFTER_MS=$exit_after "$WINE" "$exe" &
     runner=$!
-    sleep 1.5
+    until grep -q '^started ' "$log" 2>/dev/null; do
+        sleep 0.1
+        [ $(($(now_ms) - launched)) -lt 20000 ] || fail "the product did not start"
+    done
+    pid=$(sed -n 's/^started //p' "$log")
     printf 1 >"$signal"
-    sleep 1.5
-    local seen
-    seen=$(tasklist_product)
-    grep -q "^\"$NAME.exe\"" <<<"$seen" || fail "the product quit although told not to: tasklist said [$seen]"
+    local left=$((exit_after - ($(now_ms) - launched)))
+    [ $left -ge 1000 ] ||
+        fail "the product took so long to start that only $left ms of its $exit_after ms were left to look at the signal"
+    until grep -q "^quit $pid" "$log"; do
+        sleep 0.1
+        [ $(($(now_ms) - launched)) -lt $((exit_after + 20000)) ] || fail "the product did not end by itself"
+    done
     wait $runner || fail "the product exited with $?"
+    [ -e "$signal" ] || fail "the signal file is gone: the product honoured it although told not to"
     rm -f "$signal"
 }
 
