@@ -25,13 +25,24 @@ if [ ${#cases[@]} -eq 0 ]; then
   fi
 fi
 
+# A case passes when it ends with status 0 and its last line is its verdict
+# "CASE: passed". The verdict also stands when the status is 137: once a
+# process's last thread has gone, the wineserver gives its Unix side about a
+# second to end and then sends SIGKILL, which a loaded machine (a window
+# process closing its X display) sometimes overruns. The Windows exit code is
+# lost then, but every check had already run and printed its line.
 failed=()
 for case in "${cases[@]}"; do
   echo "== $case"
   "$WINE" "$FOLDER/webview_double.exe" "$case" >"$FOLDER/$case.log" 2>&1 </dev/null
   status=$?
   tr -d '\r' <"$FOLDER/$case.log"
-  [ "$status" -eq 0 ] || failed+=("$case (status $status)")
+  verdict=$(tr -d '\r' <"$FOLDER/$case.log" | tail -n 1)
+  if [ "$verdict" = "$case: passed" ] && [ "$status" -eq 137 ]; then
+    echo "     (ended by Wine's SIGKILL after its verdict; the verdict stands)"
+  elif [ "$verdict" != "$case: passed" ] || [ "$status" -ne 0 ]; then
+    failed+=("$case (status $status, last line '$verdict')")
+  fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]} (of ${#cases[@]} cases)"
