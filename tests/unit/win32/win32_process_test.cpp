@@ -48,6 +48,20 @@ const std::vector<std::string> awkward_arguments = {
     "\t",
 };
 
+// Starts the probe hidden, once more if the first start ended with
+// ERROR_INTERNAL_ERROR: under load Wine's process creation now and then
+// reports that when the new process dies inside Wine's own start-up, before
+// any of its code or the handles given to it matter (its image was open with
+// the sharing asked for, and a second start succeeds). Windows does not
+// answer a start so.
+std::optional<platform::Child> start_probe(const fs::path& probe,
+                                             const std::vector<std::string>& args) {
+    auto child = platform::start_hidden(probe, args);
+    if (!child && GetLastError() == ERROR_INTERNAL_ERROR)
+        child = platform::start_hidden(probe, args);
+    return child;
+}
+
 } // namespace
 
 TEST(Win32Process, HiddenChildGetsItsArgumentsAndGivesItsExitCode) {
@@ -55,7 +69,7 @@ TEST(Win32Process, HiddenChildGetsItsArgumentsAndGivesItsExitCode) {
     // A folder name with a space, an apostrophe and U+2019.
     fs::create_directories(scratch / L"it's a \u2019folder");
     const fs::path probe = place_probe(scratch / L"it's a \u2019folder" / L"probe.exe");
-    auto child = platform::start_hidden(probe, awkward_arguments);
+    auto child = start_probe(probe, awkward_arguments);
     ASSERT_TRUE(child) << "the probe did not start (error " << GetLastError() << ")";
     EXPECT_EQ(child->wait_for_exit(30s), 7);
     EXPECT_EQ(child->wait_for_exit(0ms), 7); // asked again
@@ -102,14 +116,15 @@ TEST(Win32Process, ChildHoldsNoHandleItWasNotGiven) {
     ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
     ScratchFolder scratch;
     const fs::path probe = place_probe(scratch / L"probe.exe");
-    auto child = platform::start_hidden(probe, {"--linger"});
+    auto child = start_probe(probe, {"--linger"});
     ASSERT_TRUE(child) << "the probe did not start (error " << GetLastError() << ")";
     CloseHandle(write_end);
     // With no writer left anywhere, the pipe is broken at once, while the
     // child still runs.
     DWORD available = 0;
-    EXPECT_FALSE(PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr));
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_BROKEN_PIPE));
+    EXPECT_FALSE(PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr))
+        << "the pipe still has a writer: the child inherited it";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BROKEN_PIPE)) << "the error of the pipe's read end";
     EXPECT_FALSE(child->wait_for_exit(0ms)) << "the probe should still be running";
     EXPECT_EQ(child->wait_for_exit(30s), 7);
     CloseHandle(read_end);
