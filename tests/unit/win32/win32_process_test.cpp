@@ -55,7 +55,7 @@ const std::vector<std::string> awkward_arguments = {
 // the sharing asked for, and a second start succeeds). Windows does not
 // answer a start so.
 std::optional<platform::Child> start_probe(const fs::path& probe,
-                                             const std::vector<std::string>& args) {
+                                           const std::vector<std::string>& args) {
     auto child = platform::start_hidden(probe, args);
     if (!child && GetLastError() == ERROR_INTERNAL_ERROR)
         child = platform::start_hidden(probe, args);
