@@ -32,3 +32,14 @@ find_program(FENDRAKE_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_CMAKE_F
 if(FENDRAKE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${FENDRAKE_WINE})
 endif()
+# What every Wine test runs under: the Debian loader has no preloader to keep
+# Windows' fixed addresses free, so with address randomisation on, its heap
+# now and then lands on the shared user data at 0x7ffe0000 and the process
+# dies before its first instruction ("failed to map the shared user data",
+# status 1 and silent under WINEDEBUG=-all; a child started then fails with
+# ERROR_INTERNAL_ERROR). With randomisation off the layout is the same every
+# time, with the heap far below it. Wine's own child processes inherit this.
+find_program(FENDRAKE_SETARCH setarch)
+if(FENDRAKE_SETARCH)
+  set(FENDRAKE_WINE_LAUNCHER ${FENDRAKE_SETARCH} -R)
+endif()

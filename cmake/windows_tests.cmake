@@ -65,7 +65,7 @@ endif()
 set(prefix_environment ${FENDRAKE_WINE_ENVIRONMENT} HOME=${CMAKE_BINARY_DIR}/wine/home
     FENDRAKE_WINE_PREFIXES=${FENDRAKE_WINE_PREFIXES})
 add_test(NAME wine_prefix
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/make_prefix.sh ${FENDRAKE_WINE}
+         COMMAND ${FENDRAKE_WINE_LAUNCHER} bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/make_prefix.sh ${FENDRAKE_WINE}
                  ${FENDRAKE_WINESERVER} ${FENDRAKE_WINE_PREFIX} ${FENDRAKE_WINE_TOOLS} ${standins})
 # Every Wine test waits for it: with no times from an earlier run, CTest
 # starts the costliest tests first.
@@ -95,7 +95,7 @@ add_dependencies(unit_tests probe_program)
 target_compile_definitions(unit_tests PRIVATE
   FENDRAKE_PROBE_PROGRAM="$<TARGET_FILE_NAME:probe_program>"
   FENDRAKE_WEBVIEW2_LOADER_DLL="Z:${FENDRAKE_WEBVIEW2_LOADER_DLL}")
-add_test(NAME unit_tests COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh ${FENDRAKE_WINE}
+add_test(NAME unit_tests COMMAND ${FENDRAKE_WINE_LAUNCHER} bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh ${FENDRAKE_WINE}
                                  $<TARGET_FILE:unit_tests>)
 set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 300)
 fendrake_wine_prefix(unit_tests)

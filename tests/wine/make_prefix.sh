@@ -88,6 +88,13 @@ prepare() { # prefix home
   local prefix=$1 home=$2 name
   mkdir -p "$home"
   copy_prefix "$template" "$prefix" "$home"
+  # One server for the whole run instead of one per program started (which
+  # would end with each program, and turn away the next one started in that
+  # moment); it is ended by stop_prefix.sh. Its system programs outlive the
+  # program that starts them, with that program's output: they are started
+  # from one with none, so that they hold none of the test's pipes.
+  WINEPREFIX=$prefix "$wineserver" -p </dev/null >/dev/null 2>&1
+  WINEPREFIX=$prefix HOME=$home "$wine" cmd /c exit </dev/null >/dev/null 2>&1
   local system=$prefix/drive_c/windows/system32
   # Replaced, not written into: the copy's program files are the template's.
   [ -z "$tasklist" ] || cp --remove-destination "$tasklist" "$system/tasklist.exe"
@@ -95,10 +102,6 @@ prepare() { # prefix home
     WINEPREFIX=$prefix HOME=$home "$wine" reg add 'HKCU\Software\Wine\DllOverrides' \
       /v "$name" /d native /f >/dev/null
   done
-  # One server for the whole run instead of one per program started; it is
-  # ended by stop_prefix.sh.
-  WINEPREFIX=$prefix "$wineserver" -w
-  WINEPREFIX=$prefix "$wineserver" -p </dev/null >/dev/null 2>&1
   # The desktop process, started here with none of the tests' handles. Wine
   # starts it on a process's first window call otherwise, and it inherits
   # that process's standard error: PowerShell makes one, and the pipe on

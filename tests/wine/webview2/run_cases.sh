@@ -10,6 +10,7 @@ WINESERVER=$(dirname "$WINE")/wineserver
 [ -x "$WINESERVER" ] || WINESERVER=wineserver
 source "$(dirname "$0")/../window/x_session.sh"
 start_session "$FOLDER"
+keep_server
 # Nothing may reach the desktop's browser, whatever the program asks for.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winebrowser.exe=d"
 cp "$PROGRAM" "$FOLDER/webview_double.exe"

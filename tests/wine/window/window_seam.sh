@@ -10,6 +10,7 @@ WINESERVER=$(dirname "$WINE")/wineserver
 [ -x "$WINESERVER" ] || WINESERVER=wineserver
 source "$(dirname "$0")/x_session.sh"
 start_session "$FOLDER"
+keep_server
 
 "$WINE" "$SEAM" >"$FOLDER/facts.txt" 2>"$FOLDER/seam.err" &
 seam=$!
@@ -76,6 +77,8 @@ wait "$seam" 2>/dev/null || true
 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
   fail "could not set the scale"
 "$WINESERVER" -k 2>/dev/null || true # the new scale applies to a new session
+"$WINESERVER" -w 2>/dev/null || true
+keep_server
 "$WINE" "$SEAM" >"$FOLDER/facts-144.txt" 2>>"$FOLDER/seam.err" &
 seam=$!
 wait_for_facts "$FOLDER/facts-144.txt"

@@ -41,6 +41,19 @@ start_session() {
   "${WINESERVER:-wineserver}" -w 2>/dev/null || true
 }
 
+# One server for the rest of the session, ended by stop_session. The server a
+# program starts by itself ends as soon as its last program does (Debian's
+# wineserver runs with -p0), and a program started in that moment is turned
+# away ("recvmsg: Connection reset by peer", status 1). For scripts that run
+# programs one after another; `wineserver -w` then waits for the session's end.
+# The server's system programs outlive the program that starts them, with its
+# output: they are started here from one with none, so that they hold none of
+# the test's pipes.
+keep_server() {
+  "${WINESERVER:-wineserver}" -p </dev/null >/dev/null 2>&1
+  "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
+}
+
 stop_session() {
   "${WINESERVER:-wineserver}" -k 2>/dev/null || true
   kill "$XVFB_PID" 2>/dev/null || true
