@@ -49,11 +49,11 @@ const std::vector<std::string> awkward_arguments = {
 };
 
 // Starts the probe hidden, once more if the first start ended with
-// ERROR_INTERNAL_ERROR: under load Wine's process creation now and then
-// reports that when the new process dies inside Wine's own start-up, before
-// any of its code or the handles given to it matter (its image was open with
-// the sharing asked for, and a second start succeeds). Windows does not
-// answer a start so.
+// ERROR_INTERNAL_ERROR: Wine's process creation reports that when the new
+// process dies inside Wine's own start-up, before any of its code or the
+// handles given to it matter. Without address randomisation (how the tier
+// runs Wine, tests/wine/README.md) it does not happen; a run by hand may have
+// it on. Windows does not answer a start so.
 std::optional<platform::Child> start_probe(const fs::path& probe,
                                            const std::vector<std::string>& args) {
     auto child = platform::start_hidden(probe, args);
