@@ -28,8 +28,8 @@ fi
 
 # A case passes when it ends with status 0 and its last line is its verdict
 # "CASE: passed". The verdict also stands when the status is 137: once a
-# process's last thread has gone, the wineserver gives its Unix side about a
-# second to end and then sends SIGKILL, which a loaded machine (a window
+# process's last thread has gone, the wineserver gives its Unix side about
+# half a second to end and then sends SIGKILL, which a loaded machine (a window
 # process closing its X display) sometimes overruns. The Windows exit code is
 # lost then, but every check had already run and printed its line.
 failed=()
