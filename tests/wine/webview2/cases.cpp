@@ -19,6 +19,7 @@ namespace {
 using runtime_double::Failure;
 using runtime_double::Record;
 using runtime_double::Setup;
+using runtime_double::Stage;
 using runtime_double::Step;
 
 int failures = 0;
@@ -330,6 +331,7 @@ Case windows() {
                   {Step::new_window, "javascript:alert(1)"},
                   {Step::new_window, "mailto:help@example.com"},
                   {Step::navigate, "https://elsewhere.example/"},
+                  {Step::navigate, own + "/index.html?again"},
                   {Step::navigate, own + "/index.html#again"},
                   op(1, "close")};
     return {setup, [](const auto& ran, const Record& r) {
@@ -343,8 +345,10 @@ Case windows() {
                 check(
                     in_order(r.calls,
                              {"(navigation cancelled) https://elsewhere.example/",
-                              "(navigation cancelled) https://fendrake.example/index.html#again"}),
+                              "(navigation cancelled) https://fendrake.example/index.html?again"}),
                     "once the page has loaded, every navigation is cancelled, on the origin too");
+                check_count(count(r.calls, "(navigation allowed)"), 1,
+                            "loads: the page's own, and none after (a fragment loads nothing)");
             }};
 }
 
@@ -375,16 +379,9 @@ Case fails_before_show(const char* kind) {
     return failing(Failure::none, "ended", {{Step::process_fails, kind}, op(1, "show")});
 }
 
-// The renderer is reported unresponsive again and again before the page has
-// drawn: a page that never shows would otherwise leave a hidden process.
-Case unresponsive_before_show() {
-    const Step hung{Step::process_fails, "unresponsive"};
-    return failing(Failure::none, "stopped answering", {hung, hung, hung, op(1, "show")});
-}
-
 // What the runtime recovers by itself (GPU, utility and sandbox-helper
-// processes, a frame's renderer, a renderer unresponsive for a moment) before
-// the show: the page comes up.
+// processes, a frame's renderer) before the show: the page comes up. A
+// renderer hung then is not reported at all (no input reaches the window).
 Case recovered_before_show() {
     Setup setup;
     for (const char* kind : {"gpu", "utility", "sandbox", "frame", "unresponsive"})
@@ -420,7 +417,8 @@ Case missing_runtime(HRESULT answer, bool at_once) {
 }
 
 // A controller that could not be made is made once more, from a new
-// environment (a runtime update removed the first one's version).
+// environment (a runtime update removed the first one's version). The first
+// browser exits only once the second runs; the run's folder goes after both.
 Case controller_retried() {
     Setup setup;
     setup.failure = Failure::controller_once;
@@ -431,6 +429,10 @@ Case controller_retried() {
                 check(r.shown, "the page came up");
                 check_count(count(r.calls, "loader.CreateCoreWebView2EnvironmentWithOptions"), 2,
                             "environments created");
+                check(in_order(r.calls, {"(browser process exited) 1", "controller.Close",
+                                         "(browser process exited) 2", "(loader folder removed)"}),
+                      "the run's folder is removed once both browsers have exited");
+                check_count(r.discarded, 1, "the run's folder is removed once");
             }};
 }
 
@@ -449,19 +451,31 @@ Case controller_fails(Failure failure, int tries) {
     return c;
 }
 
-// Windows or Restart Manager closes the window while the controller is being
-// made: the runtime answers E_ABORT inside DestroyWindow, and the program ends
-// as closing does.
-Case closed_while_starting() {
+// Windows or Restart Manager closes the window, or the session ends, while
+// the start waits for one of its steps: the program ends as closing does,
+// with nothing shown, no call into a closed web view, and the run's folder
+// removed once the browser has gone. While the controller is being made the
+// runtime answers E_ABORT inside DestroyWindow; every other answer still
+// comes, after the close.
+Case interrupted(Stage stage, bool session_ends) {
     Setup setup;
-    setup.close_while_starting = true;
+    setup.interrupted_at = stage;
+    setup.session_ends = session_ends;
     setup.page = {op(1, "show")};
-    return {setup, [](const auto& ran, const Record& r) {
+    return {setup, [stage, session_ends](const auto& ran, const Record& r) {
                 check(ran.has_value(), std::string("run returns success, as a close: ") +
                                            (ran ? "(none)" : ran.error()));
                 check(!r.shown, "nothing was shown");
-                check(in_order(r.calls, {"(controller creation aborted"}),
-                      "the creation was aborted by the window's end");
+                check(in_order(r.calls, {session_ends ? "(WM_ENDSESSION returned)"
+                                                      : "(the window is closed)"}),
+                      "the start was interrupted");
+                if (stage == Stage::controller)
+                    check(in_order(r.calls, {"(controller creation aborted"}),
+                          "the creation was aborted by the window's end");
+                check_count(count(r.calls, "(after Close"), 0, "calls into the closed web view");
+                check(in_order(r.calls, {"(browser process exited)", "(loader folder removed)"}),
+                      "the run's folder is removed once the browser process has exited");
+                check_count(r.discarded, 1, "the run's folder is removed once");
             }};
 }
 
@@ -539,7 +553,8 @@ Case refused(const char* call) {
 // its error; one whose runtime recovers by itself keeps the window.
 Case fails_after_show(std::vector<const char*> kinds, bool ends) {
     Setup setup;
-    setup.page = {op(1, "show"), wait_settled(1)};
+    // A key first: a renderer is reported unresponsive to input.
+    setup.page = {op(1, "show"), wait_settled(1), {Step::press_key}};
     for (const char* kind : kinds)
         setup.page.push_back({Step::process_fails, kind});
     if (!ends)
@@ -593,7 +608,18 @@ std::map<std::string, std::function<Case()>> cases() {
         {"controller_retried", controller_retried},
         {"first_navigation_cancelled",
          [] { return failing(Failure::navigation_cancelled, "could not be loaded"); }},
-        {"closed_while_starting", closed_while_starting},
+        {"closed_at_environment", [] { return interrupted(Stage::environment, false); }},
+        {"closed_at_controller", [] { return interrupted(Stage::controller, false); }},
+        {"closed_at_script", [] { return interrupted(Stage::script, false); }},
+        {"closed_at_navigation", [] { return interrupted(Stage::navigation, false); }},
+        {"closed_at_load", [] { return interrupted(Stage::load, false); }},
+        {"closed_before_show", [] { return interrupted(Stage::show, false); }},
+        {"session_ends_at_environment", [] { return interrupted(Stage::environment, true); }},
+        {"session_ends_at_controller", [] { return interrupted(Stage::controller, true); }},
+        {"session_ends_at_script", [] { return interrupted(Stage::script, true); }},
+        {"session_ends_at_navigation", [] { return interrupted(Stage::navigation, true); }},
+        {"session_ends_at_load", [] { return interrupted(Stage::load, true); }},
+        {"session_ends_before_show", [] { return interrupted(Stage::show, true); }},
         {"session_ends", session_ends},
         {"focus_after_restore", focus_after_restore},
         {"page_stays", [] { return page_stays(false); }},
@@ -604,7 +630,6 @@ std::map<std::string, std::function<Case()>> cases() {
         {"browser_exits", [] { return fails_before_show("browser"); }},
         {"render_exits", [] { return fails_before_show("render"); }},
         {"unreadable_failure", [] { return fails_before_show("unreadable"); }},
-        {"unresponsive_before_show", unresponsive_before_show},
         {"gpu_exits", recovered_before_show},
         {"refused_filter", [] { return refused("view.AddWebResourceRequestedFilter"); }},
         {"refused_messages", [] { return refused("view.add_WebMessageReceived"); }},

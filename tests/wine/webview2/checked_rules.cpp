@@ -191,7 +191,9 @@ const Record& finish() {
     if (runtime->record.shown && !(runtime->bounds_after_show && runtime->notified_after_show))
         runtime->record.problems.push_back("the first show was not followed by the controller's "
                                            "bounds and NotifyParentWindowPositionChanged");
-    for (IUnknown* handler : exit_handlers)
+    if (runtime->controller_made && !runtime->closed)
+        runtime->record.problems.push_back("the controller made was never closed");
+    for (auto [browser, handler] : exit_handlers)
         handler->lpVtbl->Release(handler);
     exit_handlers.clear();
     UnhookWindowsHookEx(runtime->message_hook);

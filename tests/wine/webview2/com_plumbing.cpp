@@ -33,8 +33,7 @@ LPWSTR allocated(const std::string& text) {
 
 Runtime* runtime = nullptr;
 ICoreWebView2* view_face = nullptr;
-ICoreWebView2Environment* environment_face = nullptr;
-std::vector<IUnknown*> exit_handlers;
+std::vector<std::pair<std::size_t, IUnknown*>> exit_handlers;
 COREWEBVIEW2_MOVE_FOCUS_REASON focus_owed{};
 bool owes_focus = false;
 
@@ -131,12 +130,18 @@ ULONG STDMETHODCALLTYPE release(void* self) {
     Object* object = object_of(self);
     if (--object->references < 0)
         refuse("the " + object->name + " was released more often than it was held");
-    // The browser process ends once the web view is closed and let go of.
+    // The browser process ends once the web view is closed and let go of,
+    // or, for an environment that never had one, once the environment is.
     if (object->references == 0 && runtime->closed &&
         (object->name == "controller" || object->name == "web view") &&
         object_of(runtime->controller)->references == 0 &&
         (!view_face_object() || view_face_object()->references == 0))
-        browser_exits_once();
+        browser_exits(runtime->live_browser);
+    if (object->references == 0 && object->name == "environment") {
+        const std::size_t which = state_of<std::size_t>(self);
+        if (!runtime->browsers[which].has_controller && which != runtime->exits_later)
+            browser_exits(which);
+    }
     return ULONG(object->references);
 }
 

@@ -46,8 +46,8 @@ struct Runtime {
     bool controller_made = false, controller_visible = false;
     bool moved_unnotified = false; // the parent moved, the web view not yet told
     bool bounds_after_show = false, notified_after_show = false;
-    bool completed = false;      // the first navigation's NavigationCompleted
-    bool browser_exited = false; // BrowserProcessExited raised
+    bool completed = false; // the first navigation's NavigationCompleted
+    std::string document;   // the address loaded last, for same-document navigations
     ICoreWebView2Controller* controller = nullptr;
     HANDLE finished = nullptr;              // set once run has returned
     std::atomic<std::size_t> next_step = 0; // read by the watchdog too
@@ -61,6 +61,20 @@ struct Runtime {
     // its parent window is destroyed first.
     ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* pending_controller = nullptr;
     void* spent_environment = nullptr; // its runtime version was removed (Failure::controller_once)
+    // One browser process per environment, each on the user-data folder its
+    // environment was made with.
+    struct Browser {
+        std::string data;
+        ICoreWebView2Environment* environment = nullptr;
+        bool has_controller = false; // made, or being made
+        bool exiting = false;        // on its way out: BrowserProcessExited is posted
+        bool exited = false;         // gone, the data folder released
+    };
+    std::vector<Browser> browsers;
+    std::size_t live_browser = 0;    // the browser of the controller made, or being made
+    std::size_t exits_later = ~0u;   // the spent environment's, after the next controller
+    bool interrupted = false;        // the case's Setup::interrupted_at has come
+    bool key_pressed = false;        // input has reached the shown page
     bool keyboard_in_view = false;     // MoveFocus reached a visible controller since it was hidden
     bool hold_focus = false;           // focus changes are held back (Step::focus_first)
     bool accelerator_keys = true, external_drop = true; // the runtime's defaults
@@ -70,8 +84,8 @@ struct Runtime {
 extern Runtime* runtime;
 
 extern ICoreWebView2* view_face; // the sender of every event
-extern ICoreWebView2Environment* environment_face;
-extern std::vector<IUnknown*> exit_handlers;      // BrowserProcessExited, kept past Close
+// BrowserProcessExited handlers, kept past Close, with their environment's browser.
+extern std::vector<std::pair<std::size_t, IUnknown*>> exit_handlers;
 extern COREWEBVIEW2_MOVE_FOCUS_REASON focus_owed; // a MoveFocus the backend still owes
 extern bool owes_focus;
 
@@ -209,7 +223,13 @@ void parent_destroyed(HWND window);
 void request(const std::string& address);
 void navigation_completed(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
 bool navigation(const std::string& address);
-void browser_exits_once();
+// Browser `which` ends; BrowserProcessExited follows, raised to the handlers
+// of every environment on its user-data folder.
+void browser_exits(std::size_t which);
+// The window is closed or the session ends here, when the case says so.
+void interrupt_at(Stage stage);
+// The backend's window `main`, once it exists.
+HWND main_window();
 void next_step(); // the page's next step, after the one before has returned
 
 // --- The rules it checks (checked_rules.cpp) --------------------------------

@@ -148,7 +148,20 @@ void content_loaded() {
     });
 }
 
+namespace {
+std::string without_fragment(const std::string& address) {
+    return address.substr(0, address.find('#'));
+}
+} // namespace
+
 bool navigation(const std::string& address) {
+    // A fragment of the document loaded (a same-document navigation) starts
+    // no navigation: no NavigationStarting, nothing loaded.
+    if (address.find('#') != std::string::npos && !runtime->document.empty() &&
+        without_fragment(address) == without_fragment(runtime->document)) {
+        log("(same-document navigation) " + address);
+        return false;
+    }
     static const auto table = [] {
         auto t = stub_table<ICoreWebView2NavigationStartingEventArgsVtbl>();
         t.get_Uri = [](ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri) -> HRESULT {
@@ -177,6 +190,7 @@ bool navigation(const std::string& address) {
         return false;
     }
     log("(navigation allowed) " + address);
+    runtime->document = address;
     request(address);
     content_loaded();
     return true;
@@ -292,6 +306,12 @@ void process_fails(const std::string& which) {
         };
         return t;
     }();
+    // A renderer is reported unresponsive to input: a window never shown,
+    // or a page no key has reached, gets no report.
+    if (which == "unresponsive" && !runtime->key_pressed) {
+        log("(renderer hung: not reported, no input has reached the page)");
+        return;
+    }
     log("(process failed) " + which);
     auto* args = make<ICoreWebView2ProcessFailedEventArgs, FailedState>(
                      &table, "process failed args", {&IID_ICoreWebView2ProcessFailedEventArgs},
@@ -304,26 +324,92 @@ void process_fails(const std::string& which) {
     // The browser's other processes go with it; the order of the two events
     // is not fixed.
     if (which == "browser")
-        browser_exits_once();
+        browser_exits(runtime->live_browser);
 }
 
-// BrowserProcessExited, once every process is gone and the files released.
-void browser_exits_once() {
-    if (runtime->browser_exited || runtime->setup.browser_lingers)
+namespace {
+// Timer ids on the runtime's queue window: one per browser.
+constexpr UINT_PTR exit_timer = 1000;
+// A browser's processes take a moment to end after the last web view goes.
+constexpr UINT exit_delay_ms = 100;
+
+// BrowserProcessExited, once every process is gone and the files released:
+// raised to every environment on the same user-data folder (they share it),
+// with the exiting browser's environment as the sender.
+void CALLBACK browser_exited(HWND queue, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(queue, timer);
+    static const auto table = stub_table<ICoreWebView2BrowserProcessExitedEventArgsVtbl>();
+    const std::size_t which = timer - exit_timer;
+    auto& browser = runtime->browsers[which];
+    browser.exited = true;
+    log("(browser process exited) " + std::to_string(which + 1));
+    auto* args =
+        make<ICoreWebView2BrowserProcessExitedEventArgs, NoState>(
+            &table, "browser exited args", {&IID_ICoreWebView2BrowserProcessExitedEventArgs})
+            .first;
+    for (auto [of, handler] : exit_handlers) {
+        if (runtime->browsers[of].data != browser.data)
+            continue;
+        auto* h = reinterpret_cast<ICoreWebView2BrowserProcessExitedEventHandler*>(handler);
+        in_handler([&] { h->lpVtbl->Invoke(h, browser.environment, args); });
+    }
+}
+} // namespace
+
+void browser_exits(std::size_t which) {
+    auto& browser = runtime->browsers[which];
+    if (browser.exiting || runtime->setup.browser_lingers)
         return;
-    runtime->browser_exited = true;
-    post([] {
-        static const auto table = stub_table<ICoreWebView2BrowserProcessExitedEventArgsVtbl>();
-        log("(browser process exited)");
-        auto* args =
-            make<ICoreWebView2BrowserProcessExitedEventArgs, NoState>(
-                &table, "browser exited args", {&IID_ICoreWebView2BrowserProcessExitedEventArgs})
-                .first;
-        for (IUnknown* handler : exit_handlers) {
-            auto* h = reinterpret_cast<ICoreWebView2BrowserProcessExitedEventHandler*>(handler);
-            in_handler([&] { h->lpVtbl->Invoke(h, environment_face, args); });
-        }
-    });
+    browser.exiting = true;
+    SetTimer(runtime->queue, exit_timer + which, exit_delay_ms, browser_exited);
+}
+
+HWND main_window() {
+    if (runtime->window)
+        return runtime->window;
+    // Before a controller is asked for: the thread's one window with a caption.
+    HWND found = nullptr;
+    EnumThreadWindows(
+        runtime->thread,
+        [](HWND window, LPARAM found) {
+            if (!(GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION))
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+namespace {
+// WM_QUERYENDSESSION, then WM_ENDSESSION, as Restart Manager sends them.
+void end_session() {
+    const HWND window = main_window();
+    const LRESULT may = SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+    log(std::string("(WM_QUERYENDSESSION answered) ") + (may ? "yes" : "no"));
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+    log("(WM_ENDSESSION returned)");
+    // From here the process may be ended at any moment.
+    if (runtime->controller_made && !runtime->closed)
+        runtime->record.problems.push_back(
+            "the web view was still open when WM_ENDSESSION returned");
+}
+} // namespace
+
+// Comes before the answer the backend waits for: the close is posted to the
+// window, the session's end to the runtime's own queue.
+void interrupt_at(Stage stage) {
+    if (stage != runtime->setup.interrupted_at || runtime->interrupted)
+        return;
+    runtime->interrupted = true;
+    if (!runtime->setup.session_ends) {
+        log("(the window is closed)");
+        PostMessageW(main_window(), WM_CLOSE, 0, 0);
+    } else
+        post([] {
+            log("(the session ends)");
+            end_session();
+        });
 }
 
 struct FocusState {
@@ -382,6 +468,9 @@ void next_step() {
     const std::string own = "https://fendrake.example/index.html";
     if (step.kind != Step::wait_for)
         check_between_steps();
+    // Keys reach only a shown window.
+    if (step.kind == Step::press_key || step.kind == Step::reload || step.kind == Step::tab_out)
+        runtime->key_pressed = runtime->key_pressed || IsWindowVisible(runtime->window);
     switch (step.kind) {
     case Step::wait_for: {
         bool seen = false;
@@ -491,18 +580,12 @@ void next_step() {
                   h->lpVtbl->Invoke(h, view_face, args);
               });
         break;
-    case Step::end_session: {
-        const LRESULT may =
-            SendMessageW(runtime->window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
-        log(std::string("(WM_QUERYENDSESSION answered) ") + (may ? "yes" : "no"));
-        SendMessageW(runtime->window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
-        log("(WM_ENDSESSION returned)");
-        // From here the process may be ended at any moment.
-        if (!runtime->closed)
-            runtime->record.problems.push_back(
-                "the web view was still open when WM_ENDSESSION returned");
+    case Step::end_session:
+        end_session();
         break;
-    }
+    case Step::press_key:
+        log("(a key pressed in the page)");
+        break;
     }
     ++runtime->next_step;
     post(next_step);

@@ -11,8 +11,9 @@ WINESERVER=$(dirname "$WINE")/wineserver
 source "$(dirname "$0")/../window/x_session.sh"
 start_session "$FOLDER"
 keep_server
-# Nothing may reach the desktop's browser, whatever the program asks for.
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winebrowser.exe=d"
+# Nothing may reach the desktop's browser, whatever the program asks for. A
+# crash ends its case at once: Wine's debugger would wait on the display.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winebrowser.exe=d;winedbg.exe=d"
 cp "$PROGRAM" "$FOLDER/webview_double.exe"
 
 cases=("$@")

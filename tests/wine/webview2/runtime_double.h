@@ -38,7 +38,9 @@ struct Step {
                           // when no person asked for it (IsUserInitiated false)
         process_fails,    // ProcessFailed of the kind `text`: "browser", "render",
                           // "unresponsive", "frame", "gpu", "utility", "sandbox", or
-                          // "unreadable" (get_ProcessFailedKind fails)
+                          // "unreadable" (get_ProcessFailedKind fails); "unresponsive"
+                          // only once a key has been pressed in the shown page (the
+                          // runtime reports a renderer unresponsive to input)
         completes,        // NavigationCompleted of the first navigation, successful
                           // (without this step it comes before the first step)
         wait_for,         // until a script run in the page contains `text`
@@ -51,6 +53,7 @@ struct Step {
                           // activation: WM_SETFOCUS comes before SIZE_RESTORED
         reload,           // F5: a reload, unless the browser's accelerator keys are off
         drop_file,        // a file dropped on the page: opened, unless external drops are off
+        press_key,        // a key pressed in the page, which it ignores
         window_close,     // the page's script runs window.close()
         end_session,      // WM_QUERYENDSESSION, then WM_ENDSESSION (Restart Manager)
     } kind;
@@ -64,7 +67,8 @@ enum class Failure {
     none,
     environment,              // environment creation answers `Setup::environment_answer`
     controller,               // every controller creation fails (E_FAIL)
-    controller_once,          // the first fails (a runtime update removed its version)
+    controller_once,          // the first fails (a runtime update removed its version);
+                              // its browser exits only after the second controller is made
     controller_invalid_state, // HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
     script,
     navigation,           // the first navigation completes without success
@@ -73,13 +77,21 @@ enum class Failure {
     registration,         // the registration named in Setup::refused answers a failure
 };
 
+// A step of the start at which the window is closed (WM_CLOSE, as Windows or
+// Restart Manager closes it) or the session ends, while the backend waits for
+// that step's answer: the environment, the controller, the shell's script, the
+// first navigation's start, its load; `show`: the page has loaded and not yet
+// asked to be shown.
+enum class Stage { none, environment, controller, script, navigation, load, show };
+
 struct Setup {
     Failure failure = Failure::none;
     bool controller_options = true;    // a runtime new enough for controller options
     bool source_kinds = true;          // ... and for the request-source-kinds filter
     bool browser_lingers = false;      // the browser process never exits
     bool settings3 = true;             // settings beyond the first two (Settings3 to Settings6)
-    bool close_while_starting = false; // WM_CLOSE while the controller is being made
+    Stage interrupted_at = Stage::none;
+    bool session_ends = false; // the interruption is the session's end, not WM_CLOSE
     // Failure::environment: the answer, and whether it comes from
     // CreateCoreWebView2EnvironmentWithOptions itself or its completion handler.
     HRESULT environment_answer = E_FAIL;

@@ -138,6 +138,8 @@ ICoreWebView2_22* make_view() {
                 std::string(text.find("window.shell") != std::string::npos ? " (the shell's script)"
                                                                            : ""));
             const bool fails = runtime->setup.failure == Failure::script;
+            interrupt_at(Stage::script);
+            // Answered after a Close too: only event handlers stop there.
             call_later(done, [fails](auto* done) {
                 runtime->script_added = !fails;
                 done->lpVtbl->Invoke(done, fails ? E_FAIL : S_OK, fails ? nullptr : L"script-1");
@@ -218,9 +220,11 @@ ICoreWebView2_22* make_view() {
             if (runtime->record.calls_before_navigate < 0)
                 runtime->record.calls_before_navigate = int(runtime->record.calls.size()) - 1;
             runtime->navigated = true;
+            interrupt_at(Stage::navigation);
             post([address = utf8(uri)] {
-                if (!navigation(address))
-                    return;
+                if (runtime->closed || !navigation(address))
+                    return; // a closed web view navigates no more
+                interrupt_at(Stage::load);
                 if (runtime->setup.failure == Failure::navigation)
                     return post([] {
                         navigation_completed(false,
@@ -232,14 +236,20 @@ ICoreWebView2_22* make_view() {
                         navigation_completed(false,
                                              COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
                     });
+                // The page's steps follow its load, and whatever comes
+                // between the load and the page's first step.
                 const auto& page = runtime->setup.page;
-                if (std::none_of(page.begin(), page.end(),
-                                 [](const Step& s) { return s.kind == Step::completes; }))
-                    post([] {
-                        runtime->completed = true;
-                        navigation_completed(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
-                    });
-                post(next_step);
+                if (std::any_of(page.begin(), page.end(),
+                                [](const Step& s) { return s.kind == Step::completes; }))
+                    return post(next_step);
+                post([] {
+                    if (runtime->closed)
+                        return;
+                    runtime->completed = true;
+                    navigation_completed(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+                    interrupt_at(Stage::show);
+                    post(next_step);
+                });
             });
             return S_OK;
         };
@@ -380,8 +390,13 @@ ICoreWebView2Controller4* make_controller() {
 
 // Answers a controller creation later, unless the parent window is destroyed
 // first (parent_destroyed).
-void controller_later(void* environment, HWND window,
-                      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
+HRESULT controller_later(ICoreWebView2Environment10* self, HWND window,
+                         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
+    // A window destroyed (closed, the session ended) can hold no web view.
+    if (!IsWindow(window)) {
+        runtime->record.problems.push_back("a controller was asked for on a window that is gone");
+        return E_INVALIDARG;
+    }
     runtime->window = window;
     wchar_t colour[32] = L"";
     GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", colour, 32);
@@ -390,10 +405,12 @@ void controller_later(void* environment, HWND window,
         refuse("a second controller was asked for while one is being made");
     done->lpVtbl->AddRef(done);
     runtime->pending_controller = done;
-    // Windows or Restart Manager closes the window meanwhile.
-    if (runtime->setup.close_while_starting)
-        PostMessageW(window, WM_CLOSE, 0, 0);
-    post([environment] {
+    const std::size_t browser = state_of<std::size_t>(self);
+    runtime->live_browser = browser;
+    runtime->browsers[browser].has_controller = true;
+    interrupt_at(Stage::controller);
+    void* environment = self;
+    post([environment, browser] {
         auto* done = std::exchange(runtime->pending_controller, nullptr);
         if (!done)
             return; // answered with E_ABORT already
@@ -410,9 +427,16 @@ void controller_later(void* environment, HWND window,
                 refused = E_FAIL;
         }
         if (FAILED(refused)) {
+            runtime->browsers[browser].has_controller = false;
             in_handler([&] { done->lpVtbl->Invoke(done, refused, nullptr); });
             done->lpVtbl->Release(done);
-            browser_exits_once(); // nothing keeps the browser running
+            // Nothing keeps the browser running. The spent one takes its time:
+            // it ends once the next environment's controller is there, while
+            // that environment's browser runs.
+            if (environment == runtime->spent_environment)
+                runtime->exits_later = browser;
+            else
+                browser_exits(browser);
             return;
         }
         make_view();
@@ -424,7 +448,10 @@ void controller_later(void* environment, HWND window,
         in_handler([&] { done->lpVtbl->Invoke(done, S_OK, controller); });
         done->lpVtbl->Release(done);
         controller->lpVtbl->Release(controller);
+        if (runtime->exits_later < runtime->browsers.size())
+            browser_exits(std::exchange(runtime->exits_later, ~0u));
     });
+    return S_OK;
 }
 
 } // namespace
@@ -436,9 +463,10 @@ void parent_destroyed(HWND window) {
         return;
     auto* done = std::exchange(runtime->pending_controller, nullptr);
     log("(controller creation aborted: its window is destroyed)");
+    runtime->browsers[runtime->live_browser].has_controller = false;
     in_handler([&] { done->lpVtbl->Invoke(done, E_ABORT, nullptr); });
     done->lpVtbl->Release(done);
-    browser_exits_once();
+    browser_exits(runtime->live_browser);
 }
 
 const std::vector<std::string> steering_variables = {
@@ -447,9 +475,10 @@ const std::vector<std::string> steering_variables = {
     "WEBVIEW2_CHANNEL_SEARCH_KIND",          "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE",
     "WEBVIEW2_WAIT_FOR_SCRIPT_DEBUGGER",     "WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"};
 
-// The runtime reads these at the version check and at environment creation
-// (and ignores them only in elevated processes, which is every process under
-// Wine): none may be set then.
+// At the version check and at environment creation the runtime takes these
+// over the program's own choices (the browser's folder and channel, the data
+// folder, extra arguments such as a debugging port), and two of them hold the
+// page for a debugger or hand it to one: none may be set then.
 void check_no_steering_variables(const char* when) {
     for (const auto& name : steering_variables)
         if (GetEnvironmentVariableA(name.c_str(), nullptr, 0))
@@ -458,25 +487,25 @@ void check_no_steering_variables(const char* when) {
 
 namespace {
 
-ICoreWebView2Environment10* make_environment() {
+ICoreWebView2Environment10* make_environment(const std::string& data) {
     static const auto table = [] {
         auto t = stub_table<ICoreWebView2Environment10Vtbl>();
         t.CreateCoreWebView2Controller =
             [](ICoreWebView2Environment10* self, HWND window,
                ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) -> HRESULT {
             log("environment.CreateCoreWebView2Controller");
-            controller_later(self, window, done);
-            return S_OK;
+            return controller_later(self, window, done);
         };
         t.CreateWebResourceResponse = create_response;
-        t.add_BrowserProcessExited = [](ICoreWebView2Environment10*,
+        t.add_BrowserProcessExited = [](ICoreWebView2Environment10* self,
                                         ICoreWebView2BrowserProcessExitedEventHandler* handler,
                                         EventRegistrationToken* token) -> HRESULT {
             log("environment.add_BrowserProcessExited");
             if (refused("environment.add_BrowserProcessExited"))
                 return E_FAIL;
             handler->lpVtbl->AddRef(handler);
-            exit_handlers.push_back(reinterpret_cast<IUnknown*>(handler));
+            exit_handlers.emplace_back(state_of<std::size_t>(self),
+                                       reinterpret_cast<IUnknown*>(handler));
             token->value = INT64(exit_handlers.size());
             return S_OK;
         };
@@ -503,8 +532,7 @@ ICoreWebView2Environment10* make_environment() {
             [](ICoreWebView2Environment10* self, HWND window, ICoreWebView2ControllerOptions*,
                ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) -> HRESULT {
             log("environment.CreateCoreWebView2ControllerWithOptions");
-            controller_later(self, window, done);
-            return S_OK;
+            return controller_later(self, window, done);
         };
         return t;
     }();
@@ -515,9 +543,10 @@ ICoreWebView2Environment10* make_environment() {
                 &IID_ICoreWebView2Environment5, &IID_ICoreWebView2Environment6,
                 &IID_ICoreWebView2Environment7, &IID_ICoreWebView2Environment8,
                 &IID_ICoreWebView2Environment9, &IID_ICoreWebView2Environment10};
+    const std::size_t browser = runtime->browsers.size();
     auto* environment =
-        make<ICoreWebView2Environment10, NoState>(&table, "environment", iids).first;
-    environment_face = reinterpret_cast<ICoreWebView2Environment*>(environment);
+        make<ICoreWebView2Environment10, std::size_t>(&table, "environment", iids, browser).first;
+    runtime->browsers.push_back({data, reinterpret_cast<ICoreWebView2Environment*>(environment)});
     return environment;
 }
 
@@ -546,12 +575,13 @@ create_environment(PCWSTR, PCWSTR data, ICoreWebView2EnvironmentOptions*,
     const Setup& setup = runtime->setup;
     if (setup.failure == Failure::environment && setup.environment_answers_at_once)
         return setup.environment_answer;
-    call_later(done, [](auto* done) {
+    interrupt_at(Stage::environment);
+    call_later(done, [data = utf8(data)](auto* done) {
         if (runtime->setup.failure == Failure::environment) {
             done->lpVtbl->Invoke(done, runtime->setup.environment_answer, nullptr);
             return;
         }
-        auto* environment = reinterpret_cast<ICoreWebView2Environment*>(make_environment());
+        auto* environment = reinterpret_cast<ICoreWebView2Environment*>(make_environment(data));
         ++object_of(environment)->references;
         done->lpVtbl->Invoke(done, S_OK, environment);
         environment->lpVtbl->Release(environment);
@@ -570,6 +600,12 @@ void* create_environment_function() {
 void loader_discarded() {
     log("(loader folder removed)");
     ++runtime->record.discarded;
+    // The user-data folders are inside it.
+    for (const auto& browser : runtime->browsers)
+        if (!browser.exited)
+            runtime->record.problems.push_back(
+                "the loader's folder was removed while a browser process still used " +
+                browser.data);
 }
 
 } // namespace runtime_double
