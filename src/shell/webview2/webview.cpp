@@ -5,10 +5,12 @@
 // The web view comes up in steps, each finishing in a callback on this
 // thread: environment, controller, injected script, then the navigation. A
 // step that fails ends the loop with the failure; the window is still hidden
-// then, so nothing has been shown. The window is shown once the page has
-// loaded and asked for it, whichever comes last. Until then a failure that
-// leaves no page ends the start; after it, a web view that can no longer
-// answer ends the program as a close does, with the failure.
+// then, so nothing has been shown. A close (the window's, the session's) may
+// come at any step: the answers still due then find nothing to go on with.
+// The window is shown once the page has loaded and asked for it, whichever
+// comes last. Until then a failure that leaves no page ends the start; after
+// it, a web view that can no longer answer ends the program as a close does,
+// with the failure.
 #include "platform/win32/wide.h"
 #include "shell/core.h"
 #include "shell/page_script.h"
@@ -34,11 +36,21 @@ using namespace webview2;
 using platform::win32::narrow;
 using platform::win32::wide;
 
+// An environment the run has made, and whether the exit of its browser process
+// is watched and has come.
+struct Environment {
+    Com<ICoreWebView2Environment> environment;
+    bool exit_watched = false, exited = false;
+};
+
 struct State {
     HWND window = nullptr;
     WindowEvents events;
     Loader loader;
-    Com<ICoreWebView2Environment> environment;
+    // The first, and the retry's: each browser holds its data folder until it
+    // has exited. The last one made is the one in use.
+    Environment environments[2];
+    int made = 0;
     Com<ICoreWebView2Controller> controller;
     Com<ICoreWebView2> view;
     std::string failure;
@@ -46,13 +58,14 @@ struct State {
     bool loaded = false;  // the page's first load has completed
     bool show_asked = false, focus_asked = false, revealed = false;
     bool minimised = false;
-    bool focus_owed = false;      // asked for while the view was hidden (minimised)
-    int unresponsive_reports = 0; // before the show
-    bool retried = false;         // the controller's creation, from a new environment
-    int environments = 0;         // made so far; the last one is the one in use
-    bool watching_exit = false, browser_exited = false;
+    bool focus_owed = false; // asked for while the view was hidden (minimised)
+    bool retried = false;    // the controller's creation, from a new environment
 };
 State state;
+
+ICoreWebView2Environment* environment_in_use() {
+    return state.made ? state.environments[state.made - 1].environment.get() : nullptr;
+}
 
 // Takes a string the API allocated (or null) and frees it.
 std::string take(LPWSTR text) {
@@ -145,8 +158,8 @@ bool put_answer(ICoreWebView2WebResourceRequestedEventArgs* args, const Response
             return false;
     }
     Com<ICoreWebView2WebResourceResponse> answer;
-    return state.environment &&
-           SUCCEEDED(state.environment->CreateWebResourceResponse(
+    return environment_in_use() &&
+           SUCCEEDED(environment_in_use()->CreateWebResourceResponse(
                body.get(), response.status, wide(reason_phrase(response.status)).c_str(),
                wide(header_text(response)).c_str(), answer.put())) &&
            SUCCEEDED(args->put_Response(answer.get()));
@@ -237,16 +250,13 @@ HRESULT on_navigation_completed(ICoreWebView2*, ICoreWebView2NavigationCompleted
     return S_OK;
 }
 
-// The runtime reports a hung renderer again every few seconds while it stays
-// hung: before the show, the start ends at this report, since a page that
-// never draws would leave a process no one can see.
-constexpr int unresponsive_limit = 3;
-
 // Only the failures that leave no page end the start (or, after the show, the
 // program): the browser's exit (the web view is closed), the main frame's
 // renderer's (with the error page off nothing draws), and a failure whose
 // kind cannot be read. GPU, utility and sandbox-helper processes and a
-// frame's renderer the runtime recovers by itself.
+// frame's renderer the runtime recovers by itself. A renderer unresponsive to
+// input is left to the runtime too: it is reported only after input, which a
+// window not yet shown never gets.
 HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     const bool known = SUCCEEDED(args->get_ProcessFailedKind(&kind));
@@ -254,9 +264,6 @@ HRESULT on_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a
         kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
         fail(state.revealed ? "the web view's process ended"
                             : "the web view's process ended before the page was shown");
-    else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE &&
-             !state.revealed && ++state.unresponsive_reports >= unresponsive_limit)
-        fail("the page stopped answering before it was shown");
     return S_OK;
 }
 
@@ -374,6 +381,10 @@ HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
         script.c_str(), handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
                             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                             [](HRESULT done, LPCWSTR) {
+                                // Closed meanwhile (the window, the session):
+                                // the answer still comes, to nothing.
+                                if (!state.view)
+                                    return S_OK;
                                 if (FAILED(done))
                                     fail(describe("the page's script could not be added", done));
                                 else
@@ -401,20 +412,18 @@ std::string environment_failure(HRESULT result) {
 
 // The loader's folder holds the web view's data: it can go once the browser
 // process has exited. Without the event, the next run's sweep removes it.
-void watch_browser_exit() {
+// Each environment has a data folder of its own, so its handler hears only
+// its own browser.
+void watch_browser_exit(Environment& made) {
     Com<ICoreWebView2Environment5> exits;
-    if (!state.environment.query(IID_ICoreWebView2Environment5, exits))
+    if (!made.environment.query(IID_ICoreWebView2Environment5, exits))
         return;
     EventRegistrationToken token{};
-    state.watching_exit = SUCCEEDED(exits->add_BrowserProcessExited(
+    made.exit_watched = SUCCEEDED(exits->add_BrowserProcessExited(
         handler<ICoreWebView2BrowserProcessExitedEventHandler>(
             IID_ICoreWebView2BrowserProcessExitedEventHandler,
-            [environment = state.environments](ICoreWebView2Environment*,
-                                               ICoreWebView2BrowserProcessExitedEventArgs*) {
-                // An environment given up for a new one says nothing of the
-                // browser in use.
-                if (environment == state.environments)
-                    state.browser_exited = true;
+            [&made](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) {
+                made.exited = true;
                 return S_OK;
             })
             .get(),
@@ -428,25 +437,38 @@ HRESULT create_controller() {
     Com<ICoreWebView2Environment10> with_options;
     Com<ICoreWebView2ControllerOptions> options;
     Com<ICoreWebView2ControllerOptions3> early;
-    if (state.environment.query(IID_ICoreWebView2Environment10, with_options) &&
+    const Com<ICoreWebView2Environment>& in_use = state.environments[state.made - 1].environment;
+    if (in_use.query(IID_ICoreWebView2Environment10, with_options) &&
         SUCCEEDED(with_options->CreateCoreWebView2ControllerOptions(options.put())) &&
         options.query(IID_ICoreWebView2ControllerOptions3, early) &&
         SUCCEEDED(early->put_DefaultBackgroundColor(background)))
         return with_options->CreateCoreWebView2ControllerWithOptions(state.window, options.get(),
                                                                      created.get());
-    return state.environment->CreateCoreWebView2Controller(state.window, created.get());
+    return in_use->CreateCoreWebView2Controller(state.window, created.get());
 }
 
 HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
-    if (FAILED(result) || !environment) {
+    const bool created = SUCCEEDED(result) && environment;
+    Environment& made = state.environments[state.made];
+    if (created) {
+        environment->AddRef();
+        *made.environment.put() = environment;
+        ++state.made;
+        watch_browser_exit(made);
+    }
+    // Closed meanwhile (the window, or the session): nothing more is made, and
+    // a failure no longer matters. The environment goes at once, and with it
+    // its browser, whose exit still tells when the data folder is free.
+    if (!state.window || state.closing) {
+        set_background_variable(false);
+        made.environment.reset();
+        return S_OK;
+    }
+    if (!created) {
         set_background_variable(false);
         dispatch([result] { fail(environment_failure(result)); });
         return S_OK;
     }
-    environment->AddRef();
-    *state.environment.put() = environment;
-    ++state.environments;
-    watch_browser_exit();
     if (const HRESULT started = create_controller(); FAILED(started)) {
         set_background_variable(false);
         fail(describe("the web view could not be created", started));
@@ -460,7 +482,11 @@ HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
 // (or could not be made).
 HRESULT create_environment() {
     set_background_variable(true);
-    const std::wstring data = (state.loader.folder / L"data").native();
+    // A data folder serves one browser process at a time, and the first
+    // environment's browser may outlive its failed controller: the retry's
+    // browser gets a folder of its own.
+    const std::wstring data =
+        (state.loader.folder / (state.retried ? L"retry-data" : L"data")).native();
     const HRESULT started = state.loader.create_environment(
         nullptr, data.c_str(), nullptr,
         handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -471,10 +497,10 @@ HRESULT create_environment() {
     return started;
 }
 
+// The first environment is kept: its browser's exit is heard through it.
 void create_environment_again() {
     if (state.closing || !state.window)
         return;
-    state.environment.reset();
     if (const HRESULT started = create_environment(); FAILED(started))
         fail(environment_failure(started));
 }
@@ -638,13 +664,22 @@ std::expected<void, std::string> start(std::vector<Command>& commands) {
     return {};
 }
 
-// The runtime lets go of the web view's files only once its browser process
-// has exited. Waited for briefly: the program's end must not linger for it.
-bool wait_for_browser_exit() {
-    if (!state.watching_exit)
-        return false;
+// The runtime lets go of the web view's files only once its browser processes
+// have exited, every one the run started. Waited for briefly: the program's
+// end must not linger for them.
+bool browsers_exited() {
+    for (int i = 0; i < state.made; ++i)
+        if (!state.environments[i].exited)
+            return false;
+    return true;
+}
+
+bool wait_for_browser_exits() {
+    for (int i = 0; i < state.made; ++i)
+        if (!state.environments[i].exit_watched)
+            return false;
     const ULONGLONG until = GetTickCount64() + 3000;
-    while (!state.browser_exited) {
+    while (!browsers_exited()) {
         const ULONGLONG now = GetTickCount64();
         if (now >= until)
             break;
@@ -655,7 +690,7 @@ bool wait_for_browser_exit() {
             DispatchMessageW(&message);
         }
     }
-    return state.browser_exited;
+    return browsers_exited();
 }
 
 } // namespace
@@ -674,10 +709,10 @@ std::expected<void, std::string> run(std::vector<Command> commands) {
     detach_taskbar();
     state.view.reset();
     state.controller.reset();
-    const bool browser_started = bool(state.environment);
-    const bool browser_gone = !browser_started || wait_for_browser_exit();
-    state.environment.reset();
-    if (browser_gone)
+    const bool browsers_gone = wait_for_browser_exits();
+    for (Environment& made : state.environments)
+        made.environment.reset();
+    if (browsers_gone)
         discard_loader(state.loader);
     if (!state.failure.empty())
         return std::unexpected(state.failure);

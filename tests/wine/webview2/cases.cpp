@@ -423,17 +423,18 @@ Case controller_retried() {
     Setup setup;
     setup.failure = Failure::controller_once;
     setup.page = {op(1, "show"), wait_settled(1), op(2, "close")};
-    return {setup, [](const auto& ran, const Record& r) {
-                check(ran.has_value(),
-                      std::string("run returns success: ") + (ran ? "(none)" : ran.error()));
-                check(r.shown, "the page came up");
-                check_count(count(r.calls, "loader.CreateCoreWebView2EnvironmentWithOptions"), 2,
-                            "environments created");
-                check(in_order(r.calls, {"(browser process exited) 1", "controller.Close",
-                                         "(browser process exited) 2", "(loader folder removed)"}),
-                      "the run's folder is removed once both browsers have exited");
-                check_count(r.discarded, 1, "the run's folder is removed once");
-            }};
+    return {
+        setup, [](const auto& ran, const Record& r) {
+            check(ran.has_value(),
+                  std::string("run returns success: ") + (ran ? "(none)" : ran.error()));
+            check(r.shown, "the page came up");
+            check_count(count(r.calls, "loader.CreateCoreWebView2EnvironmentWithOptions"), 2,
+                        "environments created");
+            check(in_order(r.calls, {"(browser process exited) 1", "(loader folder removed)"}) &&
+                      in_order(r.calls, {"(browser process exited) 2", "(loader folder removed)"}),
+                  "the run's folder is removed once both browsers have exited");
+            check_count(r.discarded, 1, "the run's folder is removed once");
+        }};
 }
 
 // Every creation fails: tried twice, each from its own environment, then

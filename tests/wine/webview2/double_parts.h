@@ -71,12 +71,12 @@ struct Runtime {
         bool exited = false;         // gone, the data folder released
     };
     std::vector<Browser> browsers;
-    std::size_t live_browser = 0;    // the browser of the controller made, or being made
-    std::size_t exits_later = ~0u;   // the spent environment's, after the next controller
-    bool interrupted = false;        // the case's Setup::interrupted_at has come
-    bool key_pressed = false;        // input has reached the shown page
-    bool keyboard_in_view = false;     // MoveFocus reached a visible controller since it was hidden
-    bool hold_focus = false;           // focus changes are held back (Step::focus_first)
+    std::size_t live_browser = 0;  // the browser of the controller made, or being made
+    std::size_t exits_later = ~0u; // the spent environment's, after the next controller
+    bool interrupted = false;      // the case's Setup::interrupted_at has come
+    bool key_pressed = false;      // input has reached the shown page
+    bool keyboard_in_view = false; // MoveFocus reached a visible controller since it was hidden
+    bool hold_focus = false;       // focus changes are held back (Step::focus_first)
     bool accelerator_keys = true, external_drop = true; // the runtime's defaults
     int toggles_after_show = 0; // IsVisible FALSE then TRUE on a shown, not minimised window
     bool hidden_after_show = false;

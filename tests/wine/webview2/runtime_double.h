@@ -86,10 +86,10 @@ enum class Stage { none, environment, controller, script, navigation, load, show
 
 struct Setup {
     Failure failure = Failure::none;
-    bool controller_options = true;    // a runtime new enough for controller options
-    bool source_kinds = true;          // ... and for the request-source-kinds filter
-    bool browser_lingers = false;      // the browser process never exits
-    bool settings3 = true;             // settings beyond the first two (Settings3 to Settings6)
+    bool controller_options = true; // a runtime new enough for controller options
+    bool source_kinds = true;       // ... and for the request-source-kinds filter
+    bool browser_lingers = false;   // the browser process never exits
+    bool settings3 = true;          // settings beyond the first two (Settings3 to Settings6)
     Stage interrupted_at = Stage::none;
     bool session_ends = false; // the interruption is the session's end, not WM_CLOSE
     // Failure::environment: the answer, and whether it comes from
