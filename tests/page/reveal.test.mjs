@@ -1,6 +1,6 @@
 // The reveal: the hidden window is shown and then focused, two frames after
 // the font and the picture are ready, or 1500 ms after the script starts,
-// and never twice.
+// and never twice; without frames, a short while after either.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { launch, openSetup } from "./support/harness.mjs";
@@ -95,6 +95,29 @@ describe("reveal", () => {
       await s.close();
     }
   });
+
+  // A web view that draws no frames for a window never shown: the wait for
+  // frames is bounded, by a timer, and the window is still asked for once.
+  for (const [name, server, from, to] of [
+    ["font and picture ready", {}, 0, 1000],
+    ["font hanging", { hang: ["/jakarta.woff2"] }, 1500, 2500],
+  ]) {
+    it(`no frames, ${name}: shows then focuses all the same, once`, async () => {
+      const s = await openSetup(browser, { server, shell: { noFrames: true }, wait: false });
+      try {
+        await s.ready();
+        await pictureDone(s);
+        if (!server.hang) await fontsLoaded(s);
+        await s.page.waitForTimeout(300);
+        await s.run(3000);
+        const [show] = await s.calls("show");
+        assert.ok(show && show.at >= from && show.at < to, `shown at ${show?.at} ms, wanted ${from} to ${to}`);
+        assert.deepEqual(await revealCalls(s), ["show", "focus"]);
+      } finally {
+        await s.close();
+      }
+    });
+  }
 
   it("a refused show is not followed by focus, nor retried at 1500 ms", async () => {
     const s = await openSetup(browser, { shell: { fail: ["show"] }, wait: false });

@@ -6,7 +6,9 @@
 //
 // Options: info: {installed} | {reject: text} | "pending"; fail: [operation names
 // whose promise rejects, e.g. "show", "openUrl"]; holdDecode: true keeps every
-// image's decode() waiting until fake.releaseDecode().
+// image's decode() waiting until fake.releaseDecode(); noFrames: true makes
+// requestAnimationFrame never call back, as in a web view that draws nothing
+// for a window never shown.
 export function installFakeShell(options) {
   const fake = { calls: [], listeners: {}, pending: {}, violations: [] };
   window.__fake = fake;
@@ -48,6 +50,7 @@ export function installFakeShell(options) {
     if (ok) waiting.resolve(value);
     else waiting.reject(value);
   };
+  if (options.noFrames) window.requestAnimationFrame = () => 1;
   if (options.holdDecode) {
     const decode = HTMLImageElement.prototype.decode;
     let release;
