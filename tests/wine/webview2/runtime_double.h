@@ -13,7 +13,9 @@
 // show without the controller re-asserted and its visibility toggled once,
 // the controller hidden while the page loads, a steering WEBVIEW2_* variable
 // set when the runtime reads it, the web view still open when WM_ENDSESSION
-// returns. The task dialog the program shows is recorded, not shown. A
+// returns, a controller asked for on a window that is gone or never closed,
+// the run's folder removed while a browser process still uses its data. The
+// task dialog the program shows is recorded, not shown. A
 // watchdog ends the case when run has not returned in time, hidden or not.
 // No WebView2 types here: the cases see plain text.
 #pragma once
