@@ -70,7 +70,7 @@ Answer carry_out(const Lookup& lookup) {
     const auto location = registry::get_value(product_key(*child), "InstallLocation");
     if (!location)
         return {};
-    return {*location + "\r\n", {}, 0};
+    return {printed_in_ascii(*location) + "\r\n", {}, 0};
 }
 
 Answer carry_out(const Record& record) {
@@ -91,7 +91,7 @@ Answer carry_out(const Version& version) {
                        "' because it does not exist.");
     if (carried->empty())
         return {};
-    return {*carried + "\r\n", {}, 0};
+    return {printed_in_ascii(*carried) + "\r\n", {}, 0};
 }
 
 std::string without_line_end(std::string text) {

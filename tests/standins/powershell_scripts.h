@@ -1,7 +1,7 @@
 // Recognises the three scripts the setup program sends to PowerShell (the
-// install-location lookup, the install-location record and the product
-// version query, each after the statement that makes its output UTF-8) by
-// their fixed texts, reading their single-quoted literals the way
+// install-location lookup and the product version query, each inside the
+// block that prints its answer in ASCII, and the install-location record)
+// by their fixed texts, reading their single-quoted literals the way
 // PowerShell's tokenizer does. Anything else is not recognised.
 #pragma once
 
@@ -28,6 +28,11 @@ struct Version {
 using Script = std::variant<Lookup, Record, Version>;
 
 std::optional<Script> recognise(std::string_view script);
+
+// One output object of the lookup or the version script as those scripts
+// print it: printable ASCII, and every other UTF-16 code unit (line breaks
+// too) and "%" itself as "%" and four hexadecimal digits.
+std::string printed_in_ascii(std::string_view utf8);
 
 // A single-quoted literal at the start of `text`. PowerShell opens and
 // closes such a literal with any of U+0027, U+2018, U+2019, U+201A and

@@ -69,11 +69,17 @@ std::pair<std::string, int> powershell(std::string_view script) {
                                         "Bypass", "-EncodedCommand", base64_utf16le(script)});
 }
 
-const std::string script_head =
-    "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
-const std::string lookup_script =
-    script_head +
-    R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1; if ($uk) { (Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps";
+// A script whose answer is read, inside the block that prints it in ASCII.
+std::string printing_ascii(const std::string& script) {
+    return "& { " + script +
+           R"ps( } | ForEach-Object { $s = [string]$_; -join @(for ($i = 0; $i -lt $s.Length; $i++) { $c = [int]$s[$i]; if ($c -ge 32 -and $c -le 126 -and $c -ne 37) { $s[$i] } else { '%{0:X4}' -f $c } }) })ps";
+}
+const std::string lookup_script = printing_ascii(
+    R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1; if ($uk) { (Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps");
+std::string version_script(const fs::path& exe) {
+    return printing_ascii("(Get-Item -LiteralPath '" + exe.string() +
+                          "').VersionInfo.ProductVersion");
+}
 
 std::string tasklist_product() {
     return run(bin / "tasklist", {"/FI", "IMAGENAME eq Fendrake Tweaks.exe", "/FO", "CSV", "/NH"})
@@ -98,10 +104,7 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
     ASSERT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
     EXPECT_EQ(powershell(lookup_script).first, folder.string() + "\r\n");
     const fs::path exe = folder / "Fendrake Tweaks.exe";
-    EXPECT_EQ(powershell(script_head + "(Get-Item -LiteralPath '" + exe.string() +
-                         "').VersionInfo.ProductVersion")
-                  .first,
-              "2.9.0.0\r\n");
+    EXPECT_EQ(powershell(version_script(exe)).first, "2.9.0.0\r\n");
 
     // Start the installed product, then install over it with another version.
     pid_t pid = 0;
@@ -114,10 +117,7 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
         const ScopedEnv older("FENDRAKE_PACKAGE_VERSION", "2.8.4");
         EXPECT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
     }
-    EXPECT_EQ(powershell(script_head + "(Get-Item -LiteralPath '" + exe.string() +
-                         "').VersionInfo.ProductVersion")
-                  .first,
-              "2.8.4\r\n");
+    EXPECT_EQ(powershell(version_script(exe)).first, "2.8.4\r\n");
     EXPECT_NE(tasklist_product().find(line), std::string::npos); // its file was replaced
 
     fs::create_directories(root / "roaming" / "Fendrake Tweaks");

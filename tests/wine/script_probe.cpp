@@ -1,6 +1,7 @@
 // Runs one of the setup program's scripts as the program does (its script
-// texts, its script runner) and prints what came back, as UTF-8 with no line
-// end:
+// texts, its script runner, its decoding of an answer printed in ASCII) and
+// prints what came back, as UTF-8 with no line end, or what PowerShell
+// printed after "malformed: " when that was not the scripts' ASCII:
 //   script_probe.exe lookup | record FOLDER | version FILE
 // The system folder's powershell.exe answers: under Wine the real engine.
 #include "engine/install_folder.h"
@@ -21,7 +22,11 @@ int wmain(int argc, wchar_t** argv) {
         script = engine::version_script(platform::Path(argv[2]));
     else
         return 2;
-    const std::string out = engine::run_powershell(script);
+    std::string out = engine::run_powershell(script);
+    if (mode != L"record") {
+        const auto decoded = engine::decode_printed_ascii(out);
+        out = decoded ? *decoded : "malformed: " + out;
+    }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }
