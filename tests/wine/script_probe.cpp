@@ -2,7 +2,8 @@
 // texts, its script runner, its decoding of an answer printed in ASCII) and
 // prints what came back, as UTF-8 with no line end, or what PowerShell
 // printed after "malformed: " when that was not the scripts' ASCII:
-//   script_probe.exe lookup | record FOLDER | version FILE
+//   script_probe.exe lookup | record FOLDER | version FILE | language
+// (the last prints the language mode PowerShell runs the scripts in).
 // The system folder's powershell.exe answers: under Wine the real engine.
 #include "engine/install_folder.h"
 #include "engine/script_runner.h"
@@ -20,10 +21,12 @@ int wmain(int argc, wchar_t** argv) {
         script = engine::record_script(platform::Path(argv[2]));
     else if (mode == L"version" && argc == 3)
         script = engine::version_script(platform::Path(argv[2]));
+    else if (mode == L"language" && argc == 2)
+        script = "$ExecutionContext.SessionState.LanguageMode";
     else
         return 2;
     std::string out = engine::run_powershell(script);
-    if (mode != L"record") {
+    if (mode == L"lookup" || mode == L"version") {
         const auto decoded = engine::decode_printed_ascii(out);
         out = decoded ? *decoded : "malformed: " + out;
     }

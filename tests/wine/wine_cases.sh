@@ -493,6 +493,20 @@ case_moved_install() {
         tr -d '\r' | sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p')"
 }
 
+# The moved install again with PowerShell's lockdown in force, as AppLocker
+# or WDAC put it: the machine environment variable __PSLockdownPolicy=4,
+# which PowerShell's Windows build reads from the registry, puts every
+# inline script in Constrained Language Mode, where no script can set its
+# output's encoding. The answer still comes back exact.
+case_moved_install_locked_down() {
+    local environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+    # The prefix's later cases run without it, whatever this one's outcome.
+    trap "wine_ reg delete '$environment' /v __PSLockdownPolicy /f >/dev/null 2>&1 || true" EXIT
+    wine_ reg add "$environment" /v __PSLockdownPolicy /t REG_SZ /d 4 /f >/dev/null
+    check_eq "PowerShell's language mode" ConstrainedLanguage "$(wine_ "${SCRIPT_PROBE:?}" language)"
+    case_moved_install
+}
+
 paths
 "case_$1"
 echo "PASS: $1"
