@@ -31,7 +31,7 @@ set(FENDRAKE_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.ex
 # different groups. The signed fresh install waits for the second
 # build, by when the groups are done, so it is left out of the balance.
 set(FENDRAKE_WINE_PREFIX_GROUPS
-  "wine.product_ignores_signal wine.other_folder wine.product_quits wine.relaunch wine.planted_dlls wine.localappdata_unset wine.package_overwritten wine.moved_install"
+  "wine.product_ignores_signal wine.other_folder wine.product_quits wine.relaunch wine.planted_dlls wine.localappdata_unset wine.package_overwritten wine.moved_install wine.temp_folder_missing"
   "wine.fresh_install wine.legacy_folder unit_tests wine.other_users_product wine.relaunch_earlier_result wine.planted_tools wine.sweep_owner_and_names wine.package_file_held wine.linked_names wine.data_folder_link"
   "wine.sweep_swap_race wine.relaunch_folders wine.quoted_user_folder wine.signed_fresh_install wine.relative_folders wine.package_held_briefly wine.moved_install_locked_down")
 list(LENGTH FENDRAKE_WINE_PREFIX_GROUPS FENDRAKE_WINE_PREFIXES)

@@ -2,11 +2,13 @@
 // texts, its script runner, its decoding of an answer printed in ASCII) and
 // prints what came back, as UTF-8 with no line end, or what PowerShell
 // printed after "malformed: " when that was not the scripts' ASCII:
-//   script_probe.exe lookup | record FOLDER | version FILE | language
-// (the last prints the language mode PowerShell runs the scripts in).
+//   script_probe.exe lookup | record FOLDER | version FILE | language | temp
+// (language prints the language mode PowerShell runs the scripts in; temp
+// runs no script and prints the temporary folder as the program finds it).
 // The system folder's powershell.exe answers: under Wine the real engine.
 #include "engine/install_folder.h"
 #include "engine/script_runner.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <string>
@@ -14,6 +16,12 @@
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (mode == L"temp" && argc == 2) {
+        const auto temp = platform::temp_folder();
+        const std::string text = temp ? platform::path_text(*temp) : "<none>";
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
     std::string script;
     if (mode == L"lookup" && argc == 2)
         script = engine::lookup_script();

@@ -507,6 +507,28 @@ case_moved_install_locked_down() {
     case_moved_install
 }
 
+# A temporary folder the system names but that is gone (a cleaned-up %TEMP%,
+# a Remote Desktop session's folder), as the program finds it before anything
+# else runs (PowerShell, started later, would make it itself): made again when
+# only its last level is missing and the folder above is this user's; inside
+# another user's folder, or two levels down, nothing is made.
+case_temp_folder_missing() {
+    local parent=$WORK/session w_parent
+    rm -rf "$parent"
+    mkdir -p "$parent/mine" "$parent/others"
+    chown nobody "$parent/others" || fail "the tier runs as root, to give a folder to another user"
+    w_parent=$(win_path "$parent")
+    local folder
+    for folder in 'mine\Temp' 'others\Temp' 'mine\gone\Temp'; do
+        check_eq "the temporary folder $folder" "$w_parent\\$folder" \
+            "$(wine_ "$WITH_ENV" "TMP=$w_parent\\$folder" -- "${SCRIPT_PROBE:?}" temp)"
+    done
+    [ -d "$parent/mine/Temp" ] || fail "the missing temporary folder was not made"
+    [ ! -e "$parent/others/Temp" ] || fail "a temporary folder was made in another user's folder"
+    [ ! -e "$parent/mine/gone" ] || fail "a missing folder above the temporary folder was made"
+    rm -rf "$parent"
+}
+
 paths
 "case_$1"
 echo "PASS: $1"
