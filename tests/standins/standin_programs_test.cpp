@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -129,6 +130,44 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
         ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(tasklist_product().find(line), std::string::npos);
+    fs::remove_all(root);
+}
+
+// The demo product after an update: the signal the setup left behind does
+// not end its next start; a new signal ends it and is consumed.
+TEST(StandinPrograms, DemoProductIgnoresAnEarlierSignalAndConsumesANewOne) {
+    const fs::path root =
+        fs::temp_directory_path() / ("standin-demo-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path data = root / "roaming" / "Fendrake Tweaks", signal = data / "quit-for-update";
+    const fs::path log = root / "demo.log";
+    fs::create_directories(data);
+    std::ofstream(signal) << "1"; // left from the update before
+    const ScopedEnv roaming("APPDATA", (root / "roaming").c_str());
+    const ScopedEnv demo_log("FENDRAKE_DEMO_LOG", log.c_str());
+
+    const fs::path exe = bin / "Fendrake Tweaks.exe";
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    const auto logged = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (int i = 0; i < 100 && logged().find("started") == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    int status = -1;
+    EXPECT_FALSE(fs::exists(signal)) << "the earlier signal is still there";
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0)
+        << "the product ended at its start; its log: " << logged();
+
+    std::ofstream(signal) << "1";
+    for (int i = 0; i < 60 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(100ms);
+    if (!WIFEXITED(status))
+        ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "its log: " << logged();
+    EXPECT_FALSE(fs::exists(signal)) << "the signal it quit on is still there";
     fs::remove_all(root);
 }
 
