@@ -67,11 +67,11 @@ platform::Path default_install_folder() {
 }
 
 platform::Path legacy_install_folder() {
-    return programs_folder() / platform::text_path(names::legacy_folder_name());
+    return programs_folder() / platform::text_path(names::legacy_folder_name);
 }
 
 platform::Path product_executable_in(const platform::Path& folder) {
-    return folder / platform::text_path(names::product_executable());
+    return folder / platform::text_path(names::product_executable);
 }
 
 bool holds_product(const platform::Path& folder) {

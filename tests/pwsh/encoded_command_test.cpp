@@ -144,9 +144,9 @@ TEST(EncodedCommand, VersionScriptReadsTheFileAtExactlyItsPath) {
         std::replace(text.begin(), text.end(), '\\', '/');
         const fs::path folder = root / platform::text_path(text).native();
         fs::create_directories(folder);
-        fs::copy_file(FENDRAKE_PWSH_ASSEMBLY, folder / names::product_executable(),
+        fs::copy_file(FENDRAKE_PWSH_ASSEMBLY, folder / names::product_executable,
                       fs::copy_options::overwrite_existing);
-        files.push_back(folder / names::product_executable());
+        files.push_back(folder / names::product_executable);
         labels.push_back(name.label);
     }
     const std::string batch =

@@ -39,7 +39,7 @@ void print_table() {
     print_record({"lookup", engine::lookup_script()});
     for (const auto& name : pwsh_tier::folder_names()) {
         const auto folder = platform::text_path(name.text);
-        const auto file = folder / names::product_executable();
+        const auto file = folder / platform::text_path(names::product_executable);
         print_record({"row", name.label, name.text, engine::record_script(folder),
                       platform::path_text(file), engine::version_script(file)});
     }
