@@ -82,7 +82,7 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix LA
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS unit/*_test.cpp unit/win32/*_test.cpp)
 list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/unit/(platform|entry)_test\\.cpp$")
 add_executable(unit_tests ${UNIT_TEST_SOURCES} unit/win32/win32_fixtures.cpp
-               standins/powershell_scripts.cpp unit/contract/fixture_win32.cpp
+               standins/powershell_scripts.cpp standins/printed_answer.cpp unit/contract/fixture_win32.cpp
                unit/contract/fixture_files.cpp)
 target_link_libraries(unit_tests PRIVATE fendrake_entry fendrake_bridge fendrake_shell fendrake_assets
                       fendrake_engine gtest_main)

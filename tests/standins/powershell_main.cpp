@@ -14,6 +14,7 @@
 #include "encoded_command.h"
 #include "file_registry.h"
 #include "powershell_scripts.h"
+#include "printed_answer.h"
 #include "registry.h"
 #include "standin_common.h"
 #include "standin_entry.h"

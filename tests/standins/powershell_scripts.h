@@ -29,11 +29,6 @@ using Script = std::variant<Lookup, Record, Version>;
 
 std::optional<Script> recognise(std::string_view script);
 
-// One output object of the lookup or the version script as those scripts
-// print it: printable ASCII, and every other UTF-16 code unit (line breaks
-// too) and "%" itself as "%" and four hexadecimal digits.
-std::string printed_in_ascii(std::string_view utf8);
-
 // A single-quoted literal at the start of `text`. PowerShell opens and
 // closes such a literal with any of U+0027, U+2018, U+2019, U+201A and
 // U+201B; inside it, one of them followed by another yields the second.

@@ -1,4 +1,5 @@
 #include "powershell_scripts.h"
+#include "printed_answer.h"
 
 #include <gtest/gtest.h>
 

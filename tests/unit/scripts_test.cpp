@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "pwsh/folder_names.h"
 #include "standins/powershell_scripts.h"
+#include "standins/printed_answer.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>
