@@ -89,8 +89,8 @@ fs::path prepare(const Setup& setup, const std::string& name, bool update) {
     const fs::path folder = root / "LocalAppData" / "Programs" / "Fendrake Tweaks";
     if (update) {
         fs::create_directories(folder);
-        fs::copy_file(setup.standins / names::product_executable(),
-                      folder / names::product_executable());
+        fs::copy_file(setup.standins / names::product_executable,
+                      folder / names::product_executable);
         const std::string key(standin::package_key_name);
         file_registry::set_value(registry, std::string(standin::uninstall_root) + "/" + key,
                                  "DisplayName", "Fendrake Tweaks 2.9.0");

@@ -31,9 +31,9 @@ set(FENDRAKE_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.ex
 # different groups. The signed fresh install waits for the second
 # build, by when the groups are done, so it is left out of the balance.
 set(FENDRAKE_WINE_PREFIX_GROUPS
-  "wine.product_ignores_signal wine.other_folder wine.product_quits wine.relaunch wine.planted_dlls wine.localappdata_unset wine.package_overwritten wine.moved_install"
+  "wine.product_ignores_signal wine.other_folder wine.product_quits wine.relaunch wine.planted_dlls wine.localappdata_unset wine.package_overwritten wine.moved_install wine.temp_folder_missing"
   "wine.fresh_install wine.legacy_folder unit_tests wine.other_users_product wine.relaunch_earlier_result wine.planted_tools wine.sweep_owner_and_names wine.package_file_held wine.linked_names wine.data_folder_link"
-  "wine.sweep_swap_race wine.relaunch_folders wine.quoted_user_folder wine.signed_fresh_install wine.relative_folders wine.package_held_briefly")
+  "wine.sweep_swap_race wine.relaunch_folders wine.quoted_user_folder wine.signed_fresh_install wine.relative_folders wine.package_held_briefly wine.moved_install_locked_down")
 list(LENGTH FENDRAKE_WINE_PREFIX_GROUPS FENDRAKE_WINE_PREFIXES)
 # Puts a test in its group's prefix, with a home of that prefix's own: Wine
 # links the prefix's Desktop and Documents to $HOME.
@@ -82,7 +82,7 @@ set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix LA
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS unit/*_test.cpp unit/win32/*_test.cpp)
 list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/unit/(platform|entry)_test\\.cpp$")
 add_executable(unit_tests ${UNIT_TEST_SOURCES} unit/win32/win32_fixtures.cpp
-               standins/powershell_scripts.cpp unit/contract/fixture_win32.cpp
+               standins/powershell_scripts.cpp standins/printed_answer.cpp unit/contract/fixture_win32.cpp
                unit/contract/fixture_files.cpp)
 target_link_libraries(unit_tests PRIVATE fendrake_entry fendrake_bridge fendrake_shell fendrake_assets
                       fendrake_engine gtest_main)

@@ -16,22 +16,20 @@ platform::Path programs_folder() {
     return platform::text_path("Programs");
 }
 
-// The statement every script begins with: its output in UTF-8, which the
-// runner reads. PowerShell otherwise writes redirected output in the
-// console's code page (the OEM one by default), which turns a folder name's
-// other characters into '?' or look-alikes. No byte-order mark: trimming
-// would leave it in front of the text.
-constexpr char utf8_output[] =
-    "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
-
-// The two statements every registry script goes on with: the first
+// The two statements every registry script begins with: the first
 // uninstall entry whose DisplayName is the display name, a space and more.
 std::string uninstall_entry_search() {
-    return std::string(utf8_output) + "$p = " + powershell_literal(names::display_name) +
+    return "$p = " + powershell_literal(names::display_name) +
            "; $uk = Get-ChildItem 'HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall' "
            "-ErrorAction SilentlyContinue | Where-Object { "
            "\"$((Get-ItemProperty $_.PSPath).DisplayName)\" -like ($p + ' *') } | "
            "Select-Object -First 1";
+}
+
+// What a script whose answer is read printed, decoded; a malformed answer
+// is no answer.
+std::string answer_of(const std::string& script) {
+    return decode_printed_ascii(run_powershell(script)).value_or("");
 }
 
 struct Components {
@@ -69,11 +67,11 @@ platform::Path default_install_folder() {
 }
 
 platform::Path legacy_install_folder() {
-    return programs_folder() / platform::text_path(names::legacy_folder_name());
+    return programs_folder() / platform::text_path(names::legacy_folder_name);
 }
 
 platform::Path product_executable_in(const platform::Path& folder) {
-    return folder / platform::text_path(names::product_executable());
+    return folder / platform::text_path(names::product_executable);
 }
 
 bool holds_product(const platform::Path& folder) {
@@ -81,9 +79,9 @@ bool holds_product(const platform::Path& folder) {
 }
 
 std::string lookup_script() {
-    return uninstall_entry_search() +
-           "; if ($uk) { (Get-ItemProperty ('HKCU:\\Software\\' + $uk.PSChildName) -ErrorAction "
-           "SilentlyContinue).InstallLocation }";
+    return printing_ascii(uninstall_entry_search() +
+                          "; if ($uk) { (Get-ItemProperty ('HKCU:\\Software\\' + $uk.PSChildName) "
+                          "-ErrorAction SilentlyContinue).InstallLocation }");
 }
 
 std::string record_script(const platform::Path& folder) {
@@ -94,12 +92,13 @@ std::string record_script(const platform::Path& folder) {
 }
 
 std::string version_script(const platform::Path& file) {
-    return std::string(utf8_output) + "(Get-Item -LiteralPath " +
-           powershell_literal(platform::path_text(file)) + ").VersionInfo.ProductVersion";
+    return printing_ascii("(Get-Item -LiteralPath " +
+                          powershell_literal(platform::path_text(file)) +
+                          ").VersionInfo.ProductVersion");
 }
 
 platform::Path find_install_folder() {
-    const std::string found = run_powershell(lookup_script());
+    const std::string found = answer_of(lookup_script());
     if (found.empty())
         return default_install_folder();
     const platform::Path candidate = platform::text_path(found);
@@ -115,7 +114,7 @@ void record_install_location(const platform::Path& folder) {
 }
 
 std::string read_product_version(const platform::Path& file) {
-    return run_powershell(version_script(file));
+    return answer_of(version_script(file));
 }
 
 bool same_path(const platform::Path& a, const platform::Path& b) {

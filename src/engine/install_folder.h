@@ -33,7 +33,9 @@ void record_install_location(const platform::Path& folder);
 // The file's product version, trimmed, or the empty text.
 std::string read_product_version(const platform::Path& file);
 
-// The script texts, exactly as PowerShell receives them.
+// The script texts, exactly as PowerShell receives them: the lookup and the
+// version script inside the block that prints their answer in ASCII
+// (printing_ascii), the record script, whose output is never read, alone.
 std::string lookup_script();
 std::string record_script(const platform::Path& folder);
 std::string version_script(const platform::Path& file);

@@ -88,8 +88,8 @@ void remove_legacy_copy(const platform::Path& installed) {
     // Held from the check to the delete: what is deleted is the folder that
     // was checked, never what a rename puts at its name in between.
     auto held = platform::hold_folder(legacy, true);
-    if (!held || !held->has(platform::text_path(names::product_executable())) ||
-        !held->has(platform::text_path(names::uninstaller())))
+    if (!held || !held->has(platform::text_path(names::product_executable)) ||
+        !held->has(platform::text_path(names::uninstaller)))
         return;
     const auto identity = held->identity();
     if (identity && !is_or_lies_within(installed, *identity))
@@ -113,8 +113,7 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package,
     const auto temp = platform::temp_folder();
     if (!temp)
         return fail(names::package_not_written);
-    const platform::Path package_file =
-        *temp / platform::text_path(names::temporary_package_file());
+    const platform::Path package_file = *temp / platform::text_path(names::temporary_package_file);
     // Held from its writing until it has started, so that what runs is what
     // was written; a file that could not be finished is gone again, since it
     // would take the very space the sentence asks for.

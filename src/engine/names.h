@@ -1,11 +1,11 @@
 // Fixed names and user-facing texts. Every product file and folder name is
-// derived here from the names in names/product_names.h and the carried
-// version, so that a new product or package version changes one place.
+// derived here, at compile time as in names/product_names.h, from the names
+// there and the carried version, so that a new product or package version
+// changes one place.
 #pragma once
 
 #include "names/product_names.h"
 
-#include <string>
 #include <string_view>
 
 #ifndef FENDRAKE_CARRIED_VERSION
@@ -16,27 +16,33 @@ namespace names {
 
 inline constexpr std::string_view carried_version = FENDRAKE_CARRIED_VERSION;
 
-inline std::string product_executable() {
-    return std::string(display_name) + ".exe";
-}
-inline std::string uninstaller() {
-    return "Uninstall " + std::string(display_name) + ".exe";
-}
-inline std::string legacy_folder_name() {
-    return std::string(short_name);
-}
-inline std::string setup_executable() {
-    return std::string(setup_name) + ".exe";
-}
-inline std::string relaunch_folder_prefix() {
-    return std::string(short_name) + "-Setup-run-";
-}
-inline std::string temporary_package_file() {
-    return std::string(short_name) + "-Setup-" + std::string(carried_version) + ".exe";
-}
-inline std::string result_file() {
-    return "fendrake-setup-result.txt";
-}
+namespace detail {
+inline constexpr std::string_view exe = ".exe";
+inline constexpr std::string_view uninstall = "Uninstall ";
+inline constexpr std::string_view setup_run = "-Setup-run-";
+inline constexpr std::string_view setup_dash = "-Setup-";
+inline constexpr std::string_view setup_result = "-setup-result.txt";
+} // namespace detail
+
+// "Fendrake Tweaks.exe"
+inline constexpr std::string_view product_executable =
+    detail::Joined<display_name, detail::exe>::value;
+// "Uninstall Fendrake Tweaks.exe"
+inline constexpr std::string_view uninstaller =
+    detail::Joined<detail::uninstall, display_name, detail::exe>::value;
+// "Fendrake", in the programs folder
+inline constexpr std::string_view legacy_folder_name = short_name;
+// "Fendrake Setup.exe", the relaunched copy
+inline constexpr std::string_view setup_executable = detail::Joined<setup_name, detail::exe>::value;
+// "Fendrake-Setup-run-", then the relaunching process's id
+inline constexpr std::string_view relaunch_folder_prefix =
+    detail::Joined<short_name, detail::setup_run>::value;
+// "Fendrake-Setup-2.9.0.exe", in the temporary folder
+inline constexpr std::string_view temporary_package_file =
+    detail::Joined<short_name, detail::setup_dash, carried_version, detail::exe>::value;
+// "fendrake-setup-result.txt", in the temporary folder
+inline constexpr std::string_view result_file =
+    detail::Joined<detail::Lowered<short_name>::value, detail::setup_result>::value;
 inline constexpr std::string_view quit_signal_file = "quit-for-update";
 
 inline constexpr std::string_view auto_switch = "--auto";

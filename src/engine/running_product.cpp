@@ -46,7 +46,7 @@ bool line_shows_other_process(std::string_view line, std::uint32_t own_pid) {
     const auto fields = split(line, "\",\"");
     if (fields.size() < 2)
         return false;
-    if (!text::equal_ignoring_ascii_case(strip_quotes(fields[0]), names::product_executable()))
+    if (!text::equal_ignoring_ascii_case(strip_quotes(fields[0]), names::product_executable))
         return false;
     const auto pid = parse_process_id(strip_quotes(fields[1]));
     return pid && *pid != own_pid;
@@ -68,7 +68,7 @@ bool tasklist_shows_other_process(std::string_view output, std::uint32_t own_pid
 }
 
 std::vector<std::string> tasklist_arguments(const std::optional<std::string>& user) {
-    std::vector<std::string> args{"/FI", "IMAGENAME eq " + names::product_executable()};
+    std::vector<std::string> args{"/FI", "IMAGENAME eq " + std::string(names::product_executable)};
     if (user) {
         args.push_back("/FI");
         args.push_back("USERNAME eq " + *user);

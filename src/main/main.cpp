@@ -6,7 +6,6 @@
 #include "main/relaunch.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace entry {
 
@@ -29,11 +28,9 @@ int program_main(int argc, platform::NativeChar** argv) {
         const std::string message =
             std::string(names::could_not_start) + ": " + windowed.error() + "\n";
         std::fputs(message.c_str(), stderr);
-        // At once, as a closed window ends: a web view that died after the
-        // show may leave an install's worker running, whose objects the
-        // static destructors of a normal return would pull away under it.
-        std::fflush(nullptr);
-        std::_Exit(2);
+        // As a closed window ends: a web view that died after the show may
+        // leave an install's worker running.
+        end_at_once(2);
     }
     return 0;
 }

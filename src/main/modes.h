@@ -30,4 +30,10 @@ std::string result_line(const std::expected<platform::Path, std::string>& outcom
 // when the application cannot be started.
 std::expected<void, std::string> run_windowed();
 
+// Ends a windowed run's process at once with `code`, its output flushed: an
+// install may still be running on a worker thread (its package, a separate
+// process, runs on by itself), and the static destructors of a normal return
+// would pull away what that thread uses.
+[[noreturn]] void end_at_once(int code);
+
 } // namespace entry

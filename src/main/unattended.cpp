@@ -9,7 +9,7 @@ std::optional<platform::Path> result_file() {
     const auto temp = platform::temp_folder();
     if (!temp)
         return std::nullopt;
-    return *temp / platform::text_path(names::result_file());
+    return *temp / platform::text_path(names::result_file);
 }
 
 } // namespace

@@ -10,11 +10,13 @@ namespace entry {
 std::expected<void, std::string> run_windowed() {
     if (auto ran = shell::run(bridge::commands(shell::emit, shell::show_taskbar_progress)); !ran)
         return ran;
-    // The window has closed. An install may still be running on a worker
-    // thread (its package, a separate process, runs on by itself): the
-    // process ends here at once, without tearing down what that thread uses.
+    // The window has closed, perhaps with an install still running.
+    end_at_once(0);
+}
+
+void end_at_once(int code) {
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(code);
 }
 
 } // namespace entry

@@ -27,6 +27,18 @@ template <const std::string_view&... parts> struct Joined {
     static constexpr std::string_view value{chars.data(), chars.size()};
 };
 
+// The text in ASCII small letters, in storage that lasts as long as the
+// program.
+template <const std::string_view& text> struct Lowered {
+    static constexpr auto chars = [] {
+        std::array<char, text.size()> out{};
+        for (std::size_t i = 0; i < text.size(); ++i)
+            out[i] = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i];
+        return out;
+    }();
+    static constexpr std::string_view value{chars.data(), chars.size()};
+};
+
 inline constexpr std::string_view setup = " Setup";
 inline constexpr std::string_view webview_folder = "-Setup-webview-";
 inline constexpr std::string_view own_temp_folder = "-Setup-temp-";

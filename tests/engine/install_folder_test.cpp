@@ -73,10 +73,26 @@ TEST(InstallFolder, VersionIsReadOrEmpty) {
     place_product(box.root / "p", "2.9.0.0");
     EXPECT_EQ(read_product_version(box.root / "p" / "Fendrake Tweaks.exe"), "2.9.0.0");
     EXPECT_EQ(read_product_version(box.root / "missing.exe"), "");
-    EXPECT_EQ(box.scripts().back(),
-              "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); "
-              "(Get-Item -LiteralPath '" +
-                  (box.root / "missing.exe").string() + "').VersionInfo.ProductVersion");
+    EXPECT_TRUE(box.scripts().back().starts_with("& { (Get-Item -LiteralPath '" +
+                                                 (box.root / "missing.exe").string() +
+                                                 "').VersionInfo.ProductVersion } | "))
+        << box.scripts().back();
+}
+
+TEST(InstallFolder, AnAnswerOutsideAsciiComesBackAndAMalformedOneCountsAsNone) {
+    Sandbox box;
+    // Escaped by the script, decoded by the program: an accent, U+2019, a
+    // character outside the Basic Multilingual Plane and the escape's '%'.
+    const fs::path moved = box.root / "Apps" / "Jos\u00E9\u2019s 100% Tweaks \U0001D11E";
+    place_product(moved, "2.9.0.0");
+    box.add_uninstall_entry("Fendrake Tweaks 2.9.0");
+    box.set_install_location(moved.string());
+    EXPECT_EQ(find_install_folder(), moved);
+    EXPECT_EQ(read_product_version(moved / "Fendrake Tweaks.exe"), "2.9.0.0");
+    // Bytes that are not the scripts' ASCII (a code page's, say) are no answer.
+    const ScopedEnv mode("FENDRAKE_PS_MODE", "invalid-utf8");
+    EXPECT_EQ(find_install_folder(), box.default_folder());
+    EXPECT_EQ(read_product_version(moved / "Fendrake Tweaks.exe"), "");
 }
 
 TEST(InstallFolder, WithoutLocalAppDataTheFoldersAreRelative) {

@@ -55,6 +55,9 @@ TEST(RunningProduct, OnlyThisUsersProductCounts) {
 
 TEST(RunningProduct, CloseSucceedsAfterTheProductQuits) {
     Sandbox box;
+    // A product that quits on the signal but leaves it: the setup does not
+    // delete it after a close that succeeded.
+    const ScopedEnv leave("FENDRAKE_DEMO_LEAVE_SIGNAL", "1");
     box.start_product(box.root / "run");
     fs::create_directories(fs_path(quit_signal_path()).parent_path());
     write_file(fs_path(quit_signal_path()), "stale content");

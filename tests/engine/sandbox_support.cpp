@@ -60,8 +60,9 @@ Sandbox::Sandbox() {
          {"FENDRAKE_PS_MODE", "FENDRAKE_PS_DELAY_MS", "FENDRAKE_PACKAGE_EXIT",
           "FENDRAKE_PACKAGE_VERSION", "FENDRAKE_PACKAGE_NO_EXE", "FENDRAKE_PACKAGE_SLEEP_MS",
           "FENDRAKE_PACKAGE_LOG", "FENDRAKE_DEMO_NEVER_QUIT", "FENDRAKE_DEMO_LOG",
-          "FENDRAKE_DEMO_QUIT_DELAY_MS", "FENDRAKE_DEMO_EXIT_AFTER_MS", "FENDRAKE_TASKLIST_LOG",
-          "FENDRAKE_TASKLIST_LF", "FENDRAKE_TASKLIST_EXTRA", "FENDRAKE_TASKLIST_PROCESSES"})
+          "FENDRAKE_DEMO_QUIT_DELAY_MS", "FENDRAKE_DEMO_EXIT_AFTER_MS",
+          "FENDRAKE_DEMO_LEAVE_SIGNAL", "FENDRAKE_TASKLIST_LOG", "FENDRAKE_TASKLIST_LF",
+          "FENDRAKE_TASKLIST_EXTRA", "FENDRAKE_TASKLIST_PROCESSES"})
         environment_.emplace_back(knob, nullptr);
 }
 
@@ -104,10 +105,17 @@ pid_t Sandbox::start_product(const fs::path& folder, bool never_quit) {
     fs::copy_file(fs::path(FENDRAKE_STANDIN_BIN) / "Fendrake Tweaks.exe", exe,
                   fs::copy_options::overwrite_existing);
     const ScopedEnv quit_rule("FENDRAKE_DEMO_NEVER_QUIT", never_quit ? "1" : nullptr);
+    const fs::path log = root / ("product-" + std::to_string(started_products.size()) + ".log");
+    const ScopedEnv product_log("FENDRAKE_DEMO_LOG", log.c_str());
     pid_t pid;
     char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
     EXPECT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
     started_products.push_back(pid);
+    // Until it has started: it deletes a quit signal left from before its
+    // start, and would take the test's own for one.
+    for (int i = 0; i < 200 && read_file(log).find("started") == std::string::npos; ++i)
+        usleep(25'000);
+    EXPECT_NE(read_file(log).find("started"), std::string::npos) << "the product did not start";
     return pid;
 }
 

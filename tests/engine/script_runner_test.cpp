@@ -20,7 +20,8 @@ TEST(ScriptRunner, OutputIsDecodedAndTrimmed) {
     };
     for (const auto& c : cases) {
         const ScopedEnv mode("FENDRAKE_PS_MODE", c.mode);
-        EXPECT_EQ(engine::run_powershell(script), c.expected) << c.mode;
+        EXPECT_EQ(engine::decode_printed_ascii(engine::run_powershell(script)), c.expected)
+            << c.mode;
     }
 }
 

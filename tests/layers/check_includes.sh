@@ -34,8 +34,8 @@ done
 # Windows headers that are its interface for the WebView2 backend: text in
 # the system's UTF-16, system DLLs loaded from System32, a file held open
 # against writing until it is loaded, an address opened with the user's own
-# rights when the program runs elevated.
-windows_interface=" wide.h system_library.h held_file.h desktop_shell.h "
+# rights when the program runs elevated, the one COM holder.
+windows_interface=" wide.h system_library.h held_file.h desktop_shell.h com.h "
 while IFS=: read -r file line include; do
     header=$(sed -E 's/^#include "platform\/(win32|posix)\/([^"]+)".*/\2/' <<<"$include")
     if [[ "$file" == "$src/shell/webview2/"* && "$include" == *'"platform/win32/'* &&

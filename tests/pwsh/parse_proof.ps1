@@ -1,50 +1,47 @@
 using namespace System.Management.Automation.Language
 # Every script the engine builds, for every folder name of the table, parses
-# with no errors and opens by setting UTF-8 output; the folder (or file)
-# stands in it as one single-quoted string constant of exactly its text, and
-# the script keeps the shape it has for a plain folder, so no name turns data
-# into code.
+# with no errors; the lookup and the version script run their text in a
+# script block whose output the one ASCII printer prints; the folder (or
+# file) stands in each as one single-quoted string constant of exactly its
+# text, and the script keeps the shape it has for a plain folder, so no name
+# turns data into code.
 param([Parameter(Mandatory)][string]$Printer)
 . "$PSScriptRoot/support.ps1"
 
 $displayName = 'Fendrake Tweaks'
 
-# [Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false) opens
-# every script: UTF-8 output with no byte-order mark, whatever the console's
-# code page.
-function Test-Utf8Output([Ast]$Tree, [string]$Where) {
-    $first = $Tree.EndBlock.Statements[0]
-    $left = if ($first -is [AssignmentStatementAst]) { $first.Left }
-    $right = if ($first -is [AssignmentStatementAst] -and $first.Right -is [CommandExpressionAst]) {
-        $first.Right.Expression
-    }
-    Test-That ($first -is [AssignmentStatementAst] -and $first.Operator -eq [TokenKind]::Equals -and
-        $left -is [MemberExpressionAst] -and $left.Static -and
-        $left.Expression.TypeName.GetReflectionType() -eq [Console] -and
-        $left.Member.Value -ceq 'OutputEncoding' -and
-        $right -is [InvokeMemberExpressionAst] -and $right.Static -and
-        $right.Expression.TypeName.GetReflectionType() -eq [Text.UTF8Encoding] -and
-        $right.Member.Value -ceq 'new' -and @($right.Arguments).Count -eq 1 -and
-        $right.Arguments[0] -is [VariableExpressionAst] -and
-        $right.Arguments[0].VariablePath.UserPath -ceq 'false') {
-        "$Where`: the first statement $(Show $first.Extent.Text) does not set UTF-8 output without a byte-order mark"
-    }
+# & { <script> } | ForEach-Object { <printer> }: the one statement of a
+# script whose answer is read. Gives the inner script's block, or $null.
+function Get-PrintedBody([Ast]$Tree, [string]$Where) {
+    $statements = @($Tree.EndBlock.Statements)
+    $pipeline = if ($statements.Count -eq 1 -and $statements[0] -is [PipelineAst]) { $statements[0] }
+    $elements = if ($pipeline) { @($pipeline.PipelineElements) } else { @() }
+    $ok = $elements.Count -eq 2 -and $elements[0] -is [CommandAst] -and
+        $elements[0].InvocationOperator -eq [TokenKind]::Ampersand -and
+        @($elements[0].CommandElements).Count -eq 1 -and
+        $elements[0].CommandElements[0] -is [ScriptBlockExpressionAst] -and
+        $elements[1] -is [CommandAst] -and $elements[1].GetCommandName() -ceq 'ForEach-Object' -and
+        @($elements[1].CommandElements).Count -eq 2 -and
+        $elements[1].CommandElements[1] -is [ScriptBlockExpressionAst] -and
+        $elements[1].CommandElements[1].Extent.Text -ceq $script:AsciiPrinter
+    Test-That $ok { "$Where`: $(Show $Tree.Extent.Text) is not the script inside the ASCII printer" }
+    if ($ok) { $elements[0].CommandElements[0].ScriptBlock } else { $null }
 }
 
-# $p = 'Fendrake Tweaks' comes next in every registry script.
+# $p = 'Fendrake Tweaks' opens every registry script.
 function Test-DisplayName([Ast]$Tree, [string]$Where) {
-    $second = $Tree.EndBlock.Statements[1]
-    Test-That ($second -is [AssignmentStatementAst] -and
-        $second.Left.VariablePath.UserPath -ceq 'p' -and
-        $second.Right -is [CommandExpressionAst] -and
-        (Test-Literal $second.Right.Expression $displayName)) { "$Where`: `$p is not the display name" }
+    $first = if ($Tree) { $Tree.EndBlock.Statements[0] }
+    Test-That ($first -is [AssignmentStatementAst] -and
+        $first.Left.VariablePath.UserPath -ceq 'p' -and
+        $first.Right -is [CommandExpressionAst] -and
+        (Test-Literal $first.Right.Expression $displayName)) { "$Where`: `$p is not the display name" }
 }
 
 $records = @(Read-Records $Printer 'table')
+$script:AsciiPrinter = ($records | Where-Object { $_[0] -eq 'printer' } | Select-Object -First 1)[1]
 $lookup = Read-Script ($records | Where-Object { $_[0] -eq 'lookup' } | Select-Object -First 1)[1]
 Test-That ($lookup.Errors.Count -eq 0) { "lookup script: $(Format-ParseErrors $lookup)" }
-Test-Utf8Output $lookup.Ast 'lookup script'
-Test-DisplayName $lookup.Ast 'lookup script'
+Test-DisplayName (Get-PrintedBody $lookup.Ast 'lookup script') 'lookup script'
 
 $rows = @($records | Where-Object { $_[0] -eq 'row' })
 Test-That ($rows.Count -ge 30) { "the table has $($rows.Count) rows" }
@@ -58,7 +55,6 @@ foreach ($row in $rows) {
     $record = Read-Script $recordText
     $where = "record script for '$label'"
     Test-That ($record.Errors.Count -eq 0) { "$where`: $(Format-ParseErrors $record)" }
-    Test-Utf8Output $record.Ast $where
     Test-DisplayName $record.Ast $where
     $value = Find-Argument $record.Ast 'Set-ItemProperty' 'Value'
     Test-That (Test-Literal $value $folder) {
@@ -69,7 +65,7 @@ foreach ($row in $rows) {
     $version = Read-Script $versionText
     $where = "version script for '$label'"
     Test-That ($version.Errors.Count -eq 0) { "$where`: $(Format-ParseErrors $version)" }
-    Test-Utf8Output $version.Ast $where
+    $null = Get-PrintedBody $version.Ast $where
     $path = Find-Argument $version.Ast 'Get-Item' 'LiteralPath'
     Test-That (Test-Literal $path $file) {
         "$where`: -LiteralPath is $(if ($path) { Show $path.Extent.Text } else { 'missing' }), not $(Show $file)"

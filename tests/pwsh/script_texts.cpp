@@ -2,6 +2,7 @@
 // tier, so that the real parser reads exactly what the program would send.
 // One record a line, fields separated by tabs, each field Base64 of UTF-8:
 //   script_texts table
+//     printer <the ForEach-Object block that prints an answer in ASCII>
 //     lookup  <script>
 //     row     <label> <folder text> <record script> <file text> <version script>
 //   script_texts random <count> <seed>
@@ -10,8 +11,8 @@
 #include "engine/names.h"
 #include "engine/script_runner.h"
 #include "folder_names.h"
-#include "support/utf8_encode.h"
 #include "platform/platform.h"
+#include "support/utf8_encode.h"
 #include "text/text.h"
 
 #include <cstdio>
@@ -30,10 +31,15 @@ void print_record(const std::vector<std::string>& fields) {
 }
 
 void print_table() {
+    // The block that prints an answer in ASCII, as every script that has one
+    // ends: what follows ForEach-Object around an empty script.
+    const std::string empty = engine::printing_ascii("");
+    const std::string after = "ForEach-Object ";
+    print_record({"printer", empty.substr(empty.find(after) + after.size())});
     print_record({"lookup", engine::lookup_script()});
     for (const auto& name : pwsh_tier::folder_names()) {
         const auto folder = platform::text_path(name.text);
-        const auto file = folder / names::product_executable();
+        const auto file = folder / platform::text_path(names::product_executable);
         print_record({"row", name.label, name.text, engine::record_script(folder),
                       platform::path_text(file), engine::version_script(file)});
     }

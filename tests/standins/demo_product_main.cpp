@@ -1,11 +1,15 @@
 // The POSIX demo product, built as "Fendrake Tweaks.exe". It carries its
 // product version in its bytes (a marker and a fixed field, which the
 // stand-in package patches and the stand-in PowerShell reads) and runs until
-// "quit-for-update" appears in its data folder, $APPDATA/Fendrake Tweaks.
+// "quit-for-update" appears in its data folder, $APPDATA/Fendrake Tweaks. As
+// the Windows demo product does, it consumes that file as it goes, and
+// deletes one left from before its start (the setup leaves it after a close
+// that succeeded), so that its next start is not cut short by it.
 //
 // Knobs:
 //   FENDRAKE_DEMO_NEVER_QUIT=1      ignore the quit signal
 //   FENDRAKE_DEMO_QUIT_DELAY_MS     linger this long after seeing the signal
+//   FENDRAKE_DEMO_LEAVE_SIGNAL=1    quit on the signal but leave it in place
 //   FENDRAKE_DEMO_EXIT_AFTER_MS     exit 0 by itself after this long
 //   FENDRAKE_DEMO_LOG               file to which "started <pid>" and
 //                                   "quit <pid>" are appended
@@ -68,6 +72,8 @@ fs::path quit_signal() {
 int main() {
     const fs::path signal = quit_signal();
     const std::string pid = std::to_string(::getpid());
+    std::error_code ignored;
+    fs::remove(signal, ignored); // not meant for this run
     std::fprintf(stderr,
                  "Fendrake Tweaks %s (POSIX demo product) is running as process %s; it quits when "
                  "%s appears.\n",
@@ -81,6 +87,8 @@ int main() {
         std::error_code ec;
         if (!never_quit && fs::exists(signal, ec)) {
             standin::sleep_ms(standin::number_knob("FENDRAKE_DEMO_QUIT_DELAY_MS").value_or(0));
+            if (!standin::flag_knob("FENDRAKE_DEMO_LEAVE_SIGNAL"))
+                fs::remove(signal, ec);
             break;
         }
         if (exit_after &&

@@ -14,6 +14,7 @@
 #include "encoded_command.h"
 #include "file_registry.h"
 #include "powershell_scripts.h"
+#include "printed_answer.h"
 #include "registry.h"
 #include "standin_common.h"
 #include "standin_entry.h"
@@ -70,7 +71,7 @@ Answer carry_out(const Lookup& lookup) {
     const auto location = registry::get_value(product_key(*child), "InstallLocation");
     if (!location)
         return {};
-    return {*location + "\r\n", {}, 0};
+    return {printed_in_ascii(*location) + "\r\n", {}, 0};
 }
 
 Answer carry_out(const Record& record) {
@@ -91,7 +92,7 @@ Answer carry_out(const Version& version) {
                        "' because it does not exist.");
     if (carried->empty())
         return {};
-    return {*carried + "\r\n", {}, 0};
+    return {printed_in_ascii(*carried) + "\r\n", {}, 0};
 }
 
 std::string without_line_end(std::string text) {

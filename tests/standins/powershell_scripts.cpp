@@ -5,8 +5,11 @@ namespace {
 
 // The scripts' fixed texts, kept here apart from the setup program's own
 // copies so that a change on either side shows as an unrecognised script.
-constexpr std::string_view output_head =
-    "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
+// The lookup and the version script run inside a script block whose output
+// is printed in ASCII (each line's other characters and "%" as %XXXX).
+constexpr std::string_view ascii_head = "& { ";
+constexpr std::string_view ascii_tail =
+    R"ps( } | ForEach-Object { $s = [string]$_; -join @(for ($i = 0; $i -lt $s.Length; $i++) { $c = [int]$s[$i]; if ($c -ge 32 -and $c -le 126 -and $c -ne 37) { $s[$i] } else { '%{0:X4}' -f $c } }) })ps";
 constexpr std::string_view search_head = "$p = ";
 constexpr std::string_view search_tail =
     R"ps(; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1)ps";
@@ -82,20 +85,23 @@ std::optional<Literal> read_literal(std::string_view text) {
 
 std::optional<Script> recognise(std::string_view script) {
     std::string_view rest = script;
-    if (!take(rest, output_head))
-        return std::nullopt;
-    if (take(rest, version_head)) {
-        auto path = take_literal(rest);
-        if (path && rest == version_tail)
-            return Version{std::move(*path)};
+    if (take(rest, ascii_head)) {
+        if (!rest.ends_with(ascii_tail))
+            return std::nullopt;
+        rest.remove_suffix(ascii_tail.size());
+        if (take(rest, version_head)) {
+            auto path = take_literal(rest);
+            if (path && rest == version_tail)
+                return Version{std::move(*path)};
+            return std::nullopt;
+        }
+        auto name = take_search(rest);
+        if (name && rest == lookup_tail)
+            return Lookup{std::move(*name)};
         return std::nullopt;
     }
     auto name = take_search(rest);
-    if (!name)
-        return std::nullopt;
-    if (rest == lookup_tail)
-        return Lookup{std::move(*name)};
-    if (!take(rest, record_middle))
+    if (!name || !take(rest, record_middle))
         return std::nullopt;
     auto folder = take_literal(rest);
     if (folder && rest == record_tail)

@@ -1,7 +1,7 @@
 // Recognises the three scripts the setup program sends to PowerShell (the
-// install-location lookup, the install-location record and the product
-// version query, each after the statement that makes its output UTF-8) by
-// their fixed texts, reading their single-quoted literals the way
+// install-location lookup and the product version query, each inside the
+// block that prints its answer in ASCII, and the install-location record)
+// by their fixed texts, reading their single-quoted literals the way
 // PowerShell's tokenizer does. Anything else is not recognised.
 #pragma once
 

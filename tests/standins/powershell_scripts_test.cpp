@@ -1,4 +1,5 @@
 #include "powershell_scripts.h"
+#include "printed_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,25 @@ using namespace powershell_scripts;
 
 // The scripts as the setup program builds them, with `folder` quoted by the
 // caller (so that the tests can also send badly quoted literals).
-const std::string utf8_output =
-    "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
 const std::string search =
-    utf8_output +
     R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1)ps";
-const std::string lookup =
+// The lookup and the version script print their answers in ASCII.
+const std::string ascii_tail =
+    R"ps( } | ForEach-Object { $s = [string]$_; -join @(for ($i = 0; $i -lt $s.Length; $i++) { $c = [int]$s[$i]; if ($c -ge 32 -and $c -le 126 -and $c -ne 37) { $s[$i] } else { '%{0:X4}' -f $c } }) })ps";
+const std::string bare_lookup =
     search +
     R"ps(; if ($uk) { (Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps";
+const std::string lookup = "& { " + bare_lookup + ascii_tail;
 std::string record(const std::string& quoted) {
     return search +
            R"ps(; if ($uk) { $k = 'HKCU:\Software\' + $uk.PSChildName; if (-not (Test-Path $k)) { $null = New-Item -Path $k }; Set-ItemProperty -Path $k -Name InstallLocation -Value )ps" +
            quoted + " }";
 }
+std::string bare_version(const std::string& quoted) {
+    return "(Get-Item -LiteralPath " + quoted + ").VersionInfo.ProductVersion";
+}
 std::string version(const std::string& quoted) {
-    return utf8_output + "(Get-Item -LiteralPath " + quoted + ").VersionInfo.ProductVersion";
+    return "& { " + bare_version(quoted) + ascii_tail;
 }
 
 TEST(ReadLiteral, UndoublesEachOfTheFiveQuotesAndStopsAtALoneOne) {
@@ -78,11 +83,13 @@ TEST(Recognise, AnythingElseIsNotRecognised) {
         lookup + " ",
         lookup + "; Remove-Item x",
         search,
-        // Without the first statement, or with another encoding.
-        lookup.substr(utf8_output.size()),
-        version("'/a'").substr(utf8_output.size()),
-        "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8; " +
-            lookup.substr(utf8_output.size()),
+        // Printing its answer as it is, or in another form; a record that
+        // prints.
+        bare_lookup,
+        bare_version("'/a'"),
+        "& { " + bare_lookup + " } | ForEach-Object { [string]$_ }",
+        "& { " + record("'/a'") + ascii_tail,
+        "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); " + lookup,
         other_name,
         lower_name,
         double_space,
@@ -95,6 +102,20 @@ TEST(Recognise, AnythingElseIsNotRecognised) {
     };
     for (const std::string& script : cases)
         EXPECT_FALSE(recognise(script)) << script;
+}
+
+TEST(PrintedInAscii, EveryOtherCodeUnitAndTheEscapeAsHex) {
+    const struct {
+        std::string text, printed;
+    } cases[] = {
+        {"C:\\Apps\\Fendrake Tweaks", "C:\\Apps\\Fendrake Tweaks"},
+        {"Jos\u00E9\u2019s 100%", "Jos%00E9%2019s 100%0025"},
+        {"\U0001D11E", "%D834%DD1E"},
+        {"a\r\n\tb~\x7F", "a%000D%000A%0009b~%007F"},
+        {"\xFF", "%FFFD"}, // not UTF-8: as .NET would have read it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printed_in_ascii(c.text), c.printed) << c.text;
 }
 
 } // namespace

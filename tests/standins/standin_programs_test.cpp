@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -69,11 +70,17 @@ std::pair<std::string, int> powershell(std::string_view script) {
                                         "Bypass", "-EncodedCommand", base64_utf16le(script)});
 }
 
-const std::string script_head =
-    "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
-const std::string lookup_script =
-    script_head +
-    R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1; if ($uk) { (Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps";
+// A script whose answer is read, inside the block that prints it in ASCII.
+std::string printing_ascii(const std::string& script) {
+    return "& { " + script +
+           R"ps( } | ForEach-Object { $s = [string]$_; -join @(for ($i = 0; $i -lt $s.Length; $i++) { $c = [int]$s[$i]; if ($c -ge 32 -and $c -le 126 -and $c -ne 37) { $s[$i] } else { '%{0:X4}' -f $c } }) })ps";
+}
+const std::string lookup_script = printing_ascii(
+    R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1; if ($uk) { (Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps");
+std::string version_script(const fs::path& exe) {
+    return printing_ascii("(Get-Item -LiteralPath '" + exe.string() +
+                          "').VersionInfo.ProductVersion");
+}
 
 std::string tasklist_product() {
     return run(bin / "tasklist", {"/FI", "IMAGENAME eq Fendrake Tweaks.exe", "/FO", "CSV", "/NH"})
@@ -98,10 +105,7 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
     ASSERT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
     EXPECT_EQ(powershell(lookup_script).first, folder.string() + "\r\n");
     const fs::path exe = folder / "Fendrake Tweaks.exe";
-    EXPECT_EQ(powershell(script_head + "(Get-Item -LiteralPath '" + exe.string() +
-                         "').VersionInfo.ProductVersion")
-                  .first,
-              "2.9.0.0\r\n");
+    EXPECT_EQ(powershell(version_script(exe)).first, "2.9.0.0\r\n");
 
     // Start the installed product, then install over it with another version.
     pid_t pid = 0;
@@ -114,10 +118,7 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
         const ScopedEnv older("FENDRAKE_PACKAGE_VERSION", "2.8.4");
         EXPECT_EQ(run(bin / "standin-package", {"/S", "/currentuser"}).second, 0);
     }
-    EXPECT_EQ(powershell(script_head + "(Get-Item -LiteralPath '" + exe.string() +
-                         "').VersionInfo.ProductVersion")
-                  .first,
-              "2.8.4\r\n");
+    EXPECT_EQ(powershell(version_script(exe)).first, "2.8.4\r\n");
     EXPECT_NE(tasklist_product().find(line), std::string::npos); // its file was replaced
 
     fs::create_directories(root / "roaming" / "Fendrake Tweaks");
@@ -129,6 +130,44 @@ TEST(StandinPrograms, InstallFindRunReplaceAndQuit) {
         ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(tasklist_product().find(line), std::string::npos);
+    fs::remove_all(root);
+}
+
+// The demo product after an update: the signal the setup left behind does
+// not end its next start; a new signal ends it and is consumed.
+TEST(StandinPrograms, DemoProductIgnoresAnEarlierSignalAndConsumesANewOne) {
+    const fs::path root =
+        fs::temp_directory_path() / ("standin-demo-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path data = root / "roaming" / "Fendrake Tweaks", signal = data / "quit-for-update";
+    const fs::path log = root / "demo.log";
+    fs::create_directories(data);
+    std::ofstream(signal) << "1"; // left from the update before
+    const ScopedEnv roaming("APPDATA", (root / "roaming").c_str());
+    const ScopedEnv demo_log("FENDRAKE_DEMO_LOG", log.c_str());
+
+    const fs::path exe = bin / "Fendrake Tweaks.exe";
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    const auto logged = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (int i = 0; i < 100 && logged().find("started") == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    int status = -1;
+    EXPECT_FALSE(fs::exists(signal)) << "the earlier signal is still there";
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0)
+        << "the product ended at its start; its log: " << logged();
+
+    std::ofstream(signal) << "1";
+    for (int i = 0; i < 60 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(100ms);
+    if (!WIFEXITED(status))
+        ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "its log: " << logged();
+    EXPECT_FALSE(fs::exists(signal)) << "the signal it quit on is still there";
     fs::remove_all(root);
 }
 

@@ -3,9 +3,12 @@
 #include "platform/platform.h"
 #include "pwsh/folder_names.h"
 #include "standins/powershell_scripts.h"
+#include "standins/printed_answer.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <variant>
 
 using engine::powershell_literal;
@@ -40,16 +43,17 @@ TEST(Scripts, ArgumentsCarryTheScriptEncoded) {
     EXPECT_EQ(engine::powershell_arguments("abc"), expected);
 }
 
-TEST(Scripts, EachSetsUtf8OutputFirstThenRunsItsFixedText) {
-    const std::string first =
-        "[Console]::OutputEncoding = [System.Text.UTF8Encoding]::new($false); ";
+TEST(Scripts, EachRunsItsFixedTextAndThoseReadBackPrintInAscii) {
     const std::string search =
-        first +
         R"ps($p = 'Fendrake Tweaks'; $uk = Get-ChildItem 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall' -ErrorAction SilentlyContinue | Where-Object { "$((Get-ItemProperty $_.PSPath).DisplayName)" -like ($p + ' *') } | Select-Object -First 1; if ($uk) { )ps";
+    const std::string ascii_tail =
+        R"ps( } | ForEach-Object { $s = [string]$_; -join @(for ($i = 0; $i -lt $s.Length; $i++) { $c = [int]$s[$i]; if ($c -ge 32 -and $c -le 126 -and $c -ne 37) { $s[$i] } else { '%{0:X4}' -f $c } }) })ps";
     EXPECT_EQ(
         engine::lookup_script(),
-        search +
-            R"ps((Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps");
+        "& { " + search +
+            R"ps((Get-ItemProperty ('HKCU:\Software\' + $uk.PSChildName) -ErrorAction SilentlyContinue).InstallLocation })ps" +
+            ascii_tail);
+    // The record script's output is never read: its exact text alone.
     EXPECT_EQ(
         engine::record_script(platform::text_path("D:\\Apps\\Fendrake Tweaks")),
         search +
@@ -57,8 +61,39 @@ TEST(Scripts, EachSetsUtf8OutputFirstThenRunsItsFixedText) {
     EXPECT_EQ(
         engine::version_script(
             platform::text_path("D:\\Apps\\Fendrake Tweaks\\Fendrake Tweaks.exe")),
-        first +
-            R"ps((Get-Item -LiteralPath 'D:\Apps\Fendrake Tweaks\Fendrake Tweaks.exe').VersionInfo.ProductVersion)ps");
+        "& { " +
+            std::string(
+                R"ps((Get-Item -LiteralPath 'D:\Apps\Fendrake Tweaks\Fendrake Tweaks.exe').VersionInfo.ProductVersion)ps") +
+            ascii_tail);
+}
+
+TEST(Scripts, AnAnswerPrintedInAsciiIsDecodedOrCountsAsNone) {
+    const struct {
+        std::string printed;
+        std::optional<std::string> decoded;
+    } cases[] = {
+        {"C:\\Apps\\Fendrake Tweaks", "C:\\Apps\\Fendrake Tweaks"},
+        {"", ""},
+        // U+00E9, U+2019, U+1D11E as a surrogate pair, and the escape itself.
+        {"Jos%00E9%2019s %D834%DD1E 100%0025", "Jos\u00E9\u2019s \U0001D11E 100%"},
+        {"%00e9", "\u00E9"},              // either case of the hex digits
+        {"%D834x", "\uFFFDx"},            // a lone surrogate, as paths have them
+        {"%0009 a %00A0%000D%000A", "a"}, // escaped blanks at the ends are trimmed
+        {"a\r\nb", "a\r\nb"},             // the line break between two objects stays
+        {"%0000", std::string(1, '\0')},  // any code unit
+        // Malformed: an escape cut short or not hex, a raw byte outside
+        // printable ASCII (text in a code page, UTF-8), a tab or a bare '%'.
+        {"C:\\Apps\\Jos%00E", std::nullopt},
+        {"%00G9", std::nullopt},
+        {"%", std::nullopt},
+        {"100% sure", std::nullopt},
+        {"Jos\xC3\xA9", std::nullopt},
+        {"Jos\x82", std::nullopt},
+        {"a\tb", std::nullopt},
+        {"\xEF\xBF\xBD", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::decode_printed_ascii(c.printed), c.decoded) << c.printed;
 }
 
 TEST(Scripts, TheStandInReadsEachBackWithWhatItCarries) {
@@ -80,6 +115,11 @@ TEST(Scripts, TheStandInReadsEachBackWithWhatItCarries) {
         const auto version = recognise(engine::version_script(file));
         ASSERT_TRUE(version && std::holds_alternative<Version>(*version)) << label;
         EXPECT_EQ(std::get<Version>(*version).path, platform::path_text(file)) << label;
+
+        // Its answer as the scripts print it comes back as it was.
+        EXPECT_EQ(engine::decode_printed_ascii(printed_in_ascii(text)),
+                  text::trim_white_space(text))
+            << label;
     }
 }
 

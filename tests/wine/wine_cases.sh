@@ -493,6 +493,42 @@ case_moved_install() {
         tr -d '\r' | sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p')"
 }
 
+# The moved install again with PowerShell's lockdown in force, as AppLocker
+# or WDAC put it: the machine environment variable __PSLockdownPolicy=4,
+# which PowerShell's Windows build reads from the registry, puts every
+# inline script in Constrained Language Mode, where no script can set its
+# output's encoding. The answer still comes back exact.
+case_moved_install_locked_down() {
+    local environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+    # The prefix's later cases run without it, whatever this one's outcome.
+    trap "wine_ reg delete '$environment' /v __PSLockdownPolicy /f >/dev/null 2>&1 || true" EXIT
+    wine_ reg add "$environment" /v __PSLockdownPolicy /t REG_SZ /d 4 /f >/dev/null
+    check_eq "PowerShell's language mode" ConstrainedLanguage "$(wine_ "${SCRIPT_PROBE:?}" language)"
+    case_moved_install
+}
+
+# A temporary folder the system names but that is gone (a cleaned-up %TEMP%,
+# a Remote Desktop session's folder), as the program finds it before anything
+# else runs (PowerShell, started later, would make it itself): made again when
+# only its last level is missing and the folder above is this user's; inside
+# another user's folder, or two levels down, nothing is made.
+case_temp_folder_missing() {
+    local parent=$WORK/session w_parent
+    rm -rf "$parent"
+    mkdir -p "$parent/mine" "$parent/others"
+    chown nobody "$parent/others" || fail "the tier runs as root, to give a folder to another user"
+    w_parent=$(win_path "$parent")
+    local folder
+    for folder in 'mine\Temp' 'others\Temp' 'mine\gone\Temp'; do
+        check_eq "the temporary folder $folder" "$w_parent\\$folder" \
+            "$(wine_ "$WITH_ENV" "TMP=$w_parent\\$folder" -- "${SCRIPT_PROBE:?}" temp)"
+    done
+    [ -d "$parent/mine/Temp" ] || fail "the missing temporary folder was not made"
+    [ ! -e "$parent/others/Temp" ] || fail "a temporary folder was made in another user's folder"
+    [ ! -e "$parent/mine/gone" ] || fail "a missing folder above the temporary folder was made"
+    rm -rf "$parent"
+}
+
 paths
 "case_$1"
 echo "PASS: $1"

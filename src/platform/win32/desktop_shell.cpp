@@ -1,7 +1,5 @@
 #include "platform/win32/desktop_shell.h"
 
-#include "platform/win32/handle.h"
-
 #include <exdisp.h>
 #include <shellapi.h>
 #include <shldisp.h>
@@ -13,33 +11,6 @@
 namespace platform::win32 {
 
 namespace {
-
-// One COM reference, released when it goes.
-template <class Interface> class Ref {
-  public:
-    Ref() = default;
-    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() {
-        if (p_)
-            p_->Release();
-    }
-    Interface* operator->() const { return p_; }
-    Interface** put() { return &p_; }
-    void** put_void() { return reinterpret_cast<void**>(&p_); }
-    explicit operator bool() const { return p_ != nullptr; }
-
-    template <class Other> Ref<Other> as() const {
-        Ref<Other> other;
-        if (p_)
-            p_->QueryInterface(__uuidof(Other), other.put_void());
-        return other;
-    }
-
-  private:
-    Interface* p_ = nullptr;
-};
 
 // COM on this thread for the call: the window's thread has it already (a
 // single-threaded apartment); any other thread gets one for the moment.
@@ -81,9 +52,10 @@ bool as_this_process(const std::wstring& file, const wchar_t* verb, ULONG mask) 
     return ShellExecuteExW(&info) != 0;
 }
 
-// The desktop shell's own dispatch object, reached from its folder view.
-Ref<IShellDispatch2> desktop_dispatch() {
-    Ref<IShellWindows> windows;
+// The desktop's folder view's dispatch object, and the desktop window that
+// the shell's window list gives with it.
+Com<IShellDispatch2> desktop_dispatch(HWND& window) {
+    Com<IShellWindows> windows;
     if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
                                 windows.put_void())))
         return {};
@@ -91,35 +63,54 @@ Ref<IShellDispatch2> desktop_dispatch() {
     location.vt = VT_I4;
     location.lVal = CSIDL_DESKTOP;
     VARIANT root{};
-    long window = 0;
-    Ref<IDispatch> desktop;
-    if (windows->FindWindowSW(&location, &root, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
+    long handle = 0;
+    Com<IDispatch> desktop;
+    if (windows->FindWindowSW(&location, &root, SWC_DESKTOP, &handle, SWFO_NEEDDISPATCH,
                               desktop.put()) != S_OK ||
         !desktop)
         return {};
-    Ref<IShellBrowser> browser;
-    const auto services = desktop.as<IServiceProvider>();
-    if (!services ||
+    window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(handle));
+    Com<IServiceProvider> services;
+    Com<IShellBrowser> browser;
+    if (!desktop.query(IID_IServiceProvider, services) ||
         FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.put_void())))
         return {};
-    Ref<IShellView> view;
+    Com<IShellView> view;
     if (FAILED(browser->QueryActiveShellView(view.put())) || !view)
         return {};
-    Ref<IDispatch> background;
+    Com<IDispatch> background;
     if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.put_void())))
         return {};
-    const auto folder_view = background.as<IShellFolderViewDual>();
-    Ref<IDispatch> application;
-    if (!folder_view || FAILED(folder_view->get_Application(application.put())) || !application)
+    Com<IShellFolderViewDual> folder_view;
+    Com<IDispatch> application;
+    if (!background.query(IID_IShellFolderViewDual, folder_view) ||
+        FAILED(folder_view->get_Application(application.put())) || !application)
         return {};
-    return application.as<IShellDispatch2>();
+    Com<IShellDispatch2> dispatch;
+    application.query(IID_IShellDispatch2, dispatch);
+    return dispatch;
+}
+
+// The process of a window, opened; nothing when the window has none or its
+// id passed to another process before it was opened.
+UniqueHandle window_process(HWND window) {
+    DWORD id = 0;
+    if (window == nullptr || GetWindowThreadProcessId(window, &id) == 0 || id == 0)
+        return {};
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id));
+    DWORD again = 0;
+    if (!process || GetWindowThreadProcessId(window, &again) == 0 || again != id ||
+        WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT)
+        return {};
+    return process;
 }
 
 } // namespace
 
 OpenRoad open_road(std::optional<bool> own_elevated, std::optional<bool> shell_elevated) {
-    return own_elevated == true && shell_elevated == false ? OpenRoad::through_desktop_shell
-                                                           : OpenRoad::as_this_process;
+    if (own_elevated == false)
+        return OpenRoad::as_this_process;
+    return shell_elevated == false ? OpenRoad::through_desktop_shell : OpenRoad::none;
 }
 
 std::optional<bool> is_elevated(HANDLE process) {
@@ -134,24 +125,18 @@ std::optional<bool> is_elevated(HANDLE process) {
     return elevation.TokenIsElevated != 0;
 }
 
-std::optional<bool> is_shell_elevated() {
-    const HWND shell = GetShellWindow();
-    DWORD id = 0;
-    if (shell == nullptr || GetWindowThreadProcessId(shell, &id) == 0 || id == 0)
+std::optional<DesktopShell> find_desktop_shell() {
+    HWND window = nullptr;
+    auto dispatch = desktop_dispatch(window);
+    if (!dispatch)
         return std::nullopt;
-    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    auto process = window_process(window);
     if (!process)
         return std::nullopt;
-    return is_elevated(process.get());
+    return DesktopShell{std::move(dispatch), std::move(process)};
 }
 
-bool open_through_desktop_shell(const std::wstring& file, const wchar_t* verb) {
-    const ComForCall com;
-    if (!com.usable())
-        return false;
-    const auto dispatch = desktop_dispatch();
-    if (!dispatch)
-        return false;
+bool open_through(const DesktopShell& shell, const std::wstring& file, const wchar_t* verb) {
     const Text text(file.c_str());
     VARIANT arguments{}, folder{}, operation{}, show{};
     const Text verb_text(verb ? verb : L"");
@@ -161,16 +146,23 @@ bool open_through_desktop_shell(const std::wstring& file, const wchar_t* verb) {
     }
     show.vt = VT_I4;
     show.lVal = SW_SHOWNORMAL;
-    return SUCCEEDED(dispatch->ShellExecute(text.get(), arguments, folder, operation, show));
+    return SUCCEEDED(shell.dispatch->ShellExecute(text.get(), arguments, folder, operation, show));
 }
 
 bool shell_open(const std::wstring& file, const wchar_t* verb, ULONG mask) {
-    // The shell is asked about only when this process is elevated.
     const auto own = is_elevated(GetCurrentProcess());
-    const auto shell = own == true ? is_shell_elevated() : std::nullopt;
-    if (open_road(own, shell) == OpenRoad::through_desktop_shell)
-        return open_through_desktop_shell(file, verb);
-    return as_this_process(file, verb, mask);
+    if (open_road(own, std::nullopt) == OpenRoad::as_this_process)
+        return as_this_process(file, verb, mask);
+    // Elevated, or not to be told: only the shell's process may start it, and
+    // only when that very process is not elevated.
+    const ComForCall com;
+    if (!com.usable())
+        return false;
+    const auto shell = find_desktop_shell();
+    if (!shell ||
+        open_road(own, is_elevated(shell->process.get())) != OpenRoad::through_desktop_shell)
+        return false;
+    return open_through(*shell, file, verb);
 }
 
 } // namespace platform::win32

@@ -2,38 +2,52 @@
 // process runs elevated ("Run as administrator"): the product sits in a
 // folder the user can write to, and a browser started from here would run
 // elevated too. Such an open goes through the desktop shell's own process,
-// which runs with the rights the user signed in with.
+// which runs with the rights the user signed in with, or it does not happen.
 #pragma once
+
+#include "platform/win32/com.h"
+#include "platform/win32/handle.h"
 
 #include <optional>
 #include <string>
 #include <windows.h>
 
+// Before shldisp.h: its ShellExecute method takes the name the macro gives.
+#include <shellapi.h>
+#include <shldisp.h>
+
 namespace platform::win32 {
 
-enum class OpenRoad { as_this_process, through_desktop_shell };
+enum class OpenRoad { as_this_process, through_desktop_shell, none };
 
-// The road for what the facts say: through the desktop shell only when this
-// process is elevated and the shell is known to be not; otherwise as this
-// process (also when either cannot be told, or there is no shell).
+// The road for what the facts say: as this process when it is known not to
+// be elevated; otherwise through the desktop shell when that is known not to
+// be; otherwise (the shell elevated too, gone, or not to be asked) none, so
+// that nothing is ever started elevated.
 OpenRoad open_road(std::optional<bool> own_elevated, std::optional<bool> shell_elevated);
 
 // Whether a process's token is elevated; nothing when it cannot be read.
 std::optional<bool> is_elevated(HANDLE process);
 
-// Whether the process of the desktop shell's window is elevated; nothing
-// when there is no shell window or its process cannot be asked.
-std::optional<bool> is_shell_elevated();
+// The desktop shell as one process: its folder view's dispatch object, and
+// that desktop window's process, held open so that its id cannot pass to
+// another while the open is asked.
+struct DesktopShell {
+    Com<IShellDispatch2> dispatch;
+    UniqueHandle process;
+};
+
+// The desktop shell, or nothing when there is none or a step fails.
+std::optional<DesktopShell> find_desktop_shell();
+
+// Asks the shell's process to run the open (IShellDispatch2::ShellExecute),
+// so that whatever starts is the shell's child, with the shell's rights.
+bool open_through(const DesktopShell& shell, const std::wstring& file, const wchar_t* verb);
 
 // Opens `file` (a program, a document or an address) with `verb` (nullptr
-// for the default action) on the road the system's facts give. On the
-// shell's road a failure is a failure: it never falls back to an elevated
-// start. `mask` is ShellExecuteExW's, for the road as this process.
+// for the default action) on the road the system's facts give; the shell's
+// elevation is read from the very process asked to open. `mask` is
+// ShellExecuteExW's, for the road as this process.
 bool shell_open(const std::wstring& file, const wchar_t* verb, ULONG mask);
-
-// The shell's road: the desktop's folder view asks its own process to run
-// the open (IShellDispatch2::ShellExecute), so whatever starts is the
-// shell's child. False when any step of the way fails.
-bool open_through_desktop_shell(const std::wstring& file, const wchar_t* verb);
 
 } // namespace platform::win32

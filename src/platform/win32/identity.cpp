@@ -1,6 +1,8 @@
 // Who and where the running program is, and what its environment says.
 #include "platform/platform.h"
 
+#include "platform/win32/handle.h"
+#include "platform/win32/owner.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>
@@ -71,6 +73,32 @@ bool temp_variable_is_absolute() {
     return true;
 }
 
+// GetTempPath2W does not check that its folder exists: a cleaned-up %TEMP%
+// or a Remote Desktop session's own folder may be gone, and nothing could be
+// written. It is made again when only its last level is missing and the
+// folder above is this user's own (not a link), held against being renamed
+// or replaced while the new folder is made in it; anything else stays as it
+// is, for the writes to fail as they would.
+void make_missing_last_level(const Path& folder) {
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES ||
+        GetLastError() != ERROR_FILE_NOT_FOUND)
+        return;
+    const Path parent = folder.parent();
+    if (parent == folder)
+        return;
+    const win32::UniqueHandle held(
+        CreateFileW(parent.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!held || !GetFileInformationByHandle(held.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !win32::owned_by_current_user(held.get()))
+        return;
+    CreateDirectoryW(folder.c_str(), nullptr); // a failure leaves it as it was
+}
+
 } // namespace
 
 std::optional<Path> temp_folder() {
@@ -100,6 +128,7 @@ std::optional<Path> temp_folder() {
     Path folder(std::move(buffer));
     if (!folder.is_absolute())
         return std::nullopt;
+    make_missing_last_level(folder);
     return folder;
 }
 

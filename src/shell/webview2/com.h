@@ -1,6 +1,9 @@
-// Just enough COM for WebView2 without WRL (which mingw-w64 lacks): a holder
-// that releases, and completion and event handlers made from lambdas.
+// Just enough COM for WebView2 without WRL (which mingw-w64 lacks): the
+// platform's holder that releases, and completion and event handlers made
+// from lambdas.
 #pragma once
+
+#include "platform/win32/com.h"
 
 #include <windows.h>
 
@@ -11,35 +14,8 @@
 
 namespace shell::webview2 {
 
-template <typename T> class Com {
-  public:
-    Com() = default;
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    Com(Com&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
-    ~Com() { reset(); }
-
-    T* get() const { return object; }
-    T* operator->() const { return object; }
-    explicit operator bool() const { return object != nullptr; }
-    // For the API's out parameters: releases what was held.
-    T** put() {
-        reset();
-        return &object;
-    }
-    void reset() {
-        if (object)
-            std::exchange(object, nullptr)->Release();
-    }
-    // Another interface of the same object, or nothing.
-    template <typename U> bool query(const IID& iid, Com<U>& into) const {
-        return object &&
-               SUCCEEDED(object->QueryInterface(iid, reinterpret_cast<void**>(into.put())));
-    }
-
-  private:
-    T* object = nullptr;
-};
+// The platform's one COM holder.
+using platform::win32::Com;
 
 namespace detail {
 template <typename> struct Invoke;

@@ -6,17 +6,15 @@ namespace shell::webview2 {
 
 HRESULT make_system_taskbar_list(ITaskbarList3** out) {
     *out = nullptr;
-    ITaskbarList3* list = nullptr;
+    Com<ITaskbarList3> list;
     HRESULT made = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_ITaskbarList3, reinterpret_cast<void**>(&list));
+                                    IID_ITaskbarList3, list.put_void());
     if (FAILED(made))
         return made;
     made = list->HrInit();
-    if (FAILED(made)) {
-        list->Release();
+    if (FAILED(made))
         return made;
-    }
-    *out = list;
+    *out = list.detach();
     return S_OK;
 }
 

@@ -1,8 +1,9 @@
-// Opening the product and the page's addresses: through the desktop shell's
-// own process when this one is elevated and the shell is not, else as this
-// process. Wine's processes all have an elevated token and its desktop shows
-// no shell window, so both roads are run here by name, and the choice from
-// the facts the token and the shell's process would give.
+// Opening the product and the page's addresses: as this process when it is
+// not elevated; elevated, through the desktop shell's own process when that
+// very process is not elevated, and otherwise not at all. Wine's processes
+// all have an elevated token, its desktop too, so the shell's road is run
+// here by name, the choice from the facts a token and a shell would give,
+// and the open as the launch takes it from the facts here: none.
 #include "platform/platform.h"
 #include "platform/win32/desktop_shell.h"
 #include "unit/win32/win32_fixtures.h"
@@ -34,45 +35,73 @@ bool probe_ran(const fs::path& probe) {
 
 std::string road_name(OpenRoad road) {
     return road == OpenRoad::through_desktop_shell ? "through the desktop shell"
-                                                   : "as this process";
+           : road == OpenRoad::as_this_process     ? "as this process"
+                                                   : "none";
 }
 
 std::string fact(std::optional<bool> value) {
     return value ? (*value ? "elevated" : "not elevated") : "unknown";
 }
 
+// The shell's objects are reached through COM, started on the test's thread
+// as the window's thread has it.
+struct ComOnThisThread {
+    ComOnThisThread() { EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+    ~ComOnThisThread() { CoUninitialize(); }
+};
+
+std::optional<bool> shell_elevation() {
+    const auto shell = platform::win32::find_desktop_shell();
+    return shell ? platform::win32::is_elevated(shell->process.get()) : std::nullopt;
+}
+
 } // namespace
 
-TEST(DesktopShell, AnElevatedRunOpensThroughAnUnelevatedShellOnly) {
+TEST(DesktopShell, AnElevatedRunOpensThroughAnUnelevatedShellOrNotAtAll) {
     const struct {
         std::optional<bool> own, shell;
         OpenRoad road;
     } rows[] = {
         {true, false, OpenRoad::through_desktop_shell},
-        {true, true, OpenRoad::as_this_process},         // the shell elevated too
-        {true, std::nullopt, OpenRoad::as_this_process}, // no shell, or not to be asked
+        {true, true, OpenRoad::none},         // the shell elevated too
+        {true, std::nullopt, OpenRoad::none}, // no shell, or its token not to be read
+        {std::nullopt, false, OpenRoad::through_desktop_shell}, // this token not to be read
+        {std::nullopt, std::nullopt, OpenRoad::none},
         {false, false, OpenRoad::as_this_process},
         {false, true, OpenRoad::as_this_process},
-        {std::nullopt, false, OpenRoad::as_this_process},
+        {false, std::nullopt, OpenRoad::as_this_process},
     };
     for (const auto& row : rows)
         EXPECT_EQ(road_name(platform::win32::open_road(row.own, row.shell)), road_name(row.road))
             << "this process " << fact(row.own) << ", the shell " << fact(row.shell);
-    std::cout << "note: here this process is "
-              << fact(platform::win32::is_elevated(GetCurrentProcess())) << ", the shell "
-              << fact(platform::win32::is_shell_elevated()) << "\n";
 }
 
-TEST(DesktopShell, BothRoadsStartAProgram) {
+TEST(DesktopShell, TheOpenTakesTheRoadTheFactsGive) {
+    const ComOnThisThread com;
     ScratchFolder scratch;
-    // The road the facts here give, as the launch takes it.
+    const auto own = platform::win32::is_elevated(GetCurrentProcess());
+    const auto shell = shell_elevation();
+    const OpenRoad road = platform::win32::open_road(own, shell);
+    std::cout << "note: here this process is " << fact(own) << ", the shell " << fact(shell) << ": "
+              << road_name(road) << "\n";
     const fs::path chosen = place_probe(scratch / L"Fendrake Tweaks.exe");
-    ASSERT_TRUE(platform::open_with_default_action(chosen));
-    EXPECT_TRUE(probe_ran(chosen)) << "the program did not start on the road chosen";
-    // The shell's road by name.
-    fs::create_directories(scratch / L"shell");
-    const fs::path shell = place_probe(scratch / L"shell" / L"Fendrake Tweaks.exe");
-    ASSERT_TRUE(platform::win32::open_through_desktop_shell(shell.native(), nullptr))
-        << "the desktop shell's folder view could not be reached";
-    EXPECT_TRUE(probe_ran(shell)) << "the program did not start through the desktop shell";
+    const bool opened = platform::open_with_default_action(chosen);
+    if (road == OpenRoad::none) {
+        // Nothing started elevated in the shell's place.
+        EXPECT_FALSE(opened) << "opened with no unelevated shell to open it";
+    } else {
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(probe_ran(chosen)) << "the program did not start " << road_name(road);
+    }
+}
+
+TEST(DesktopShell, TheShellsRoadStartsAProgram) {
+    const ComOnThisThread com;
+    ScratchFolder scratch;
+    const fs::path probe = place_probe(scratch / L"Fendrake Tweaks.exe");
+    const auto shell = platform::win32::find_desktop_shell();
+    ASSERT_TRUE(shell) << "the desktop shell's folder view or its window's process could not "
+                          "be reached";
+    ASSERT_TRUE(platform::win32::open_through(*shell, probe.native(), nullptr));
+    EXPECT_TRUE(probe_ran(probe)) << "the program did not start through the desktop shell";
 }

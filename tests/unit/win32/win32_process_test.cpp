@@ -2,11 +2,13 @@
 // only from the system folder, and a child inherits nothing but its standard
 // handles.
 #include "platform/platform.h"
+#include "platform/win32/desktop_shell.h"
 #include "unit/win32/win32_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include <cstring>
 #include <thread>
@@ -98,6 +100,13 @@ TEST(Win32Process, DetachedProgramStartsWithNativeArguments) {
 TEST(Win32Process, DefaultActionStartsAProgramWithoutWaiting) {
     ScratchFolder scratch;
     const fs::path probe = place_probe(scratch / L"Fendrake Tweaks.exe");
+    EXPECT_FALSE(platform::open_with_default_action(scratch / L"missing.exe"));
+    // Elevated, as every Wine process is, only an unelevated desktop shell
+    // may open it (DesktopShell.*); as this process it starts here.
+    if (platform::win32::is_elevated(GetCurrentProcess()) != false) {
+        std::cout << "note: elevated: the open as this process is not taken here\n";
+        return;
+    }
     ASSERT_TRUE(platform::open_with_default_action(probe));
     std::optional<std::vector<std::wstring>> got;
     for (int i = 0; i < 300 && got != std::vector<std::wstring>{}; ++i) {
@@ -105,7 +114,6 @@ TEST(Win32Process, DefaultActionStartsAProgramWithoutWaiting) {
         got = probe_arguments(probe);
     }
     EXPECT_EQ(got, std::vector<std::wstring>{}) << "the program did not start, or got arguments";
-    EXPECT_FALSE(platform::open_with_default_action(scratch / L"missing.exe"));
 }
 
 TEST(Win32Process, ChildHoldsNoHandleItWasNotGiven) {

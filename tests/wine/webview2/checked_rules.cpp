@@ -71,6 +71,25 @@ BOOL WINAPI fake_shell_execute(SHELLEXECUTEINFOW* info) {
     return TRUE; // nothing is started: the address has reached the opener
 }
 
+// --- GetTokenInformation, replaced in the program's import table ------------
+
+// Every Wine process has an elevated token, and an elevated run opens
+// nothing without an unelevated desktop shell: the double runs the program
+// as an ordinary user's, whose opens are its own (ShellExecuteExW above).
+using GetTokenInformationFunction = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD,
+                                                  PDWORD);
+GetTokenInformationFunction real_get_token_information = nullptr;
+
+BOOL WINAPI fake_get_token_information(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID out,
+                                       DWORD size, PDWORD needed) {
+    if (kind != TokenElevation || size < sizeof(TOKEN_ELEVATION))
+        return real_get_token_information(token, kind, out, size, needed);
+    static_cast<TOKEN_ELEVATION*>(out)->TokenIsElevated = 0;
+    if (needed)
+        *needed = sizeof(TOKEN_ELEVATION);
+    return TRUE;
+}
+
 // Returns what the slot held before.
 void* replace_import(const char* dll, const char* function, void* replacement) {
     void* was_there = nullptr;
@@ -169,6 +188,11 @@ void begin(Setup setup) {
     runtime->window_hook = SetWindowsHookExW(WH_CBT, on_window_change, nullptr, thread);
     runtime->call_hook = SetWindowsHookExW(WH_CALLWNDPROC, on_window_message, nullptr, thread);
     replace_import("shell32.dll", "ShellExecuteExW", reinterpret_cast<void*>(&fake_shell_execute));
+    real_get_token_information = reinterpret_cast<GetTokenInformationFunction>(
+        replace_import("advapi32.dll", "GetTokenInformation",
+                       reinterpret_cast<void*>(&fake_get_token_information)));
+    if (!real_get_token_information)
+        refuse("the program does not import GetTokenInformation: its elevation cannot be set");
     real_get_proc_address = reinterpret_cast<GetProcAddressFunction>(replace_import(
         "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(&fake_get_proc_address)));
     if (!real_get_proc_address)
