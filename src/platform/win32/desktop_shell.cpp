@@ -110,7 +110,9 @@ UniqueHandle window_process(HWND window) {
 OpenRoad open_road(std::optional<bool> own_elevated, std::optional<bool> shell_elevated) {
     if (own_elevated == false)
         return OpenRoad::as_this_process;
-    return shell_elevated == false ? OpenRoad::through_desktop_shell : OpenRoad::none;
+    // An elevated shell (UAC off) runs with the rights the user signed in
+    // with all the same; only a shell whose token cannot be read is not asked.
+    return shell_elevated.has_value() ? OpenRoad::through_desktop_shell : OpenRoad::none;
 }
 
 std::optional<bool> is_elevated(HANDLE process) {
@@ -154,7 +156,7 @@ bool shell_open(const std::wstring& file, const wchar_t* verb, ULONG mask) {
     if (open_road(own, std::nullopt) == OpenRoad::as_this_process)
         return as_this_process(file, verb, mask);
     // Elevated, or not to be told: only the shell's process may start it, and
-    // only when that very process is not elevated.
+    // only when that very process's token can be read.
     const ComForCall com;
     if (!com.usable())
         return false;

@@ -21,9 +21,10 @@ namespace platform::win32 {
 enum class OpenRoad { as_this_process, through_desktop_shell, none };
 
 // The road for what the facts say: as this process when it is known not to
-// be elevated; otherwise through the desktop shell when that is known not to
-// be; otherwise (the shell elevated too, gone, or not to be asked) none, so
-// that nothing is ever started elevated.
+// be elevated; otherwise through the desktop shell, whose rights are the
+// ones the user signed in with (elevated too only where UAC is off), when
+// that shell's token can be read; otherwise (no shell, or not to be asked)
+// none, so that nothing is ever started with more than the user's own rights.
 OpenRoad open_road(std::optional<bool> own_elevated, std::optional<bool> shell_elevated);
 
 // Whether a process's token is elevated; nothing when it cannot be read.

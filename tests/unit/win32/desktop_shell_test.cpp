@@ -57,14 +57,14 @@ std::optional<bool> shell_elevation() {
 
 } // namespace
 
-TEST(DesktopShell, AnElevatedRunOpensThroughAnUnelevatedShellOrNotAtAll) {
+TEST(DesktopShell, AnElevatedRunOpensThroughTheDesktopShellOrNotAtAll) {
     const struct {
         std::optional<bool> own, shell;
         OpenRoad road;
     } rows[] = {
         {true, false, OpenRoad::through_desktop_shell},
-        {true, true, OpenRoad::none},         // the shell elevated too
-        {true, std::nullopt, OpenRoad::none}, // no shell, or its token not to be read
+        {true, true, OpenRoad::through_desktop_shell}, // UAC off: the shell elevated too
+        {true, std::nullopt, OpenRoad::none},          // no shell, or its token not to be read
         {std::nullopt, false, OpenRoad::through_desktop_shell}, // this token not to be read
         {std::nullopt, std::nullopt, OpenRoad::none},
         {false, false, OpenRoad::as_this_process},
@@ -88,7 +88,7 @@ TEST(DesktopShell, TheOpenTakesTheRoadTheFactsGive) {
     const bool opened = platform::open_with_default_action(chosen);
     if (road == OpenRoad::none) {
         // Nothing started elevated in the shell's place.
-        EXPECT_FALSE(opened) << "opened with no unelevated shell to open it";
+        EXPECT_FALSE(opened) << "opened with no desktop shell to open it";
     } else {
         ASSERT_TRUE(opened);
         EXPECT_TRUE(probe_ran(chosen)) << "the program did not start " << road_name(road);
