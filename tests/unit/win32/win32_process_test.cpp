@@ -100,13 +100,14 @@ TEST(Win32Process, DetachedProgramStartsWithNativeArguments) {
 TEST(Win32Process, DefaultActionStartsAProgramWithoutWaiting) {
     ScratchFolder scratch;
     const fs::path probe = place_probe(scratch / L"Fendrake Tweaks.exe");
-    EXPECT_FALSE(platform::open_with_default_action(scratch / L"missing.exe"));
-    // Elevated, as every Wine process is, only an unelevated desktop shell
-    // may open it (DesktopShell.*); as this process it starts here.
+    // Elevated, as every Wine process is, only the desktop shell may open it
+    // (DesktopShell.*), and the shell answers for a missing file with a
+    // message of its own; as this process it starts here.
     if (platform::win32::is_elevated(GetCurrentProcess()) != false) {
         std::cout << "note: elevated: the open as this process is not taken here\n";
         return;
     }
+    EXPECT_FALSE(platform::open_with_default_action(scratch / L"missing.exe"));
     ASSERT_TRUE(platform::open_with_default_action(probe));
     std::optional<std::vector<std::wstring>> got;
     for (int i = 0; i < 300 && got != std::vector<std::wstring>{}; ++i) {
