@@ -31,6 +31,11 @@ inline std::string setup_executable() {
 inline std::string relaunch_folder_prefix() {
     return std::string(short_name) + "-Setup-run-";
 }
+// The folder each run writes the package into: this prefix, the process id,
+// "-" and 16 random hex digits.
+inline std::string package_folder_prefix() {
+    return std::string(short_name) + "-Setup-package-";
+}
 inline std::string temporary_package_file() {
     return std::string(short_name) + "-Setup-" + std::string(carried_version) + ".exe";
 }
