@@ -66,7 +66,7 @@ std::optional<Path> create_process_folder(const Path& parent, const ProcessFolde
     static constexpr char hex[] = "0123456789abcdef";
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::vector<unsigned char> bytes((shape.random_hex_digits + 1) / 2);
-        if (!random_bytes(bytes))
+        if (!bytes.empty() && !random_bytes(bytes))
             return std::nullopt;
         std::string name = std::string(shape.prefix) + std::to_string(process_id());
         if (shape.random_hex_digits != 0)

@@ -101,7 +101,7 @@ bool add_sid_entry(PACL acl, WELL_KNOWN_SID_TYPE type) {
 }
 
 bool make_security(ProgramFileSecurity& security) {
-    const auto user = win32::current_user_sid();
+    auto user = win32::current_user_sid();
     if (!user)
         return false;
     security.acl_bytes.resize(sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE));

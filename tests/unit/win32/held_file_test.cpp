@@ -57,7 +57,7 @@ TEST(HeldFile, TheLoaderIsHeldUntilReleasedAndLoads) {
     held.reset();
     if (loaded)
         FreeLibrary(loaded);
-    EXPECT_TRUE(DeleteFileW(dll.c_str())) << "still held after release";
+    EXPECT_TRUE(platform::delete_file(dll)) << "still held after release";
 }
 
 TEST(HeldFile, APackageAndACopyAreHeldUntilReleased) {
