@@ -138,7 +138,9 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package,
     const bool update = holds_product(folder);
     const double expected_size = expected_installed_size(package.expected_installed_size);
 
-    auto child = platform::start_hidden(std::move(*written), {"/S", "/currentuser"});
+    // Held while it runs, too: the package reads what it carries from its
+    // own file, and a reader that shares nothing must not lock it out.
+    auto child = platform::start_hidden(*written, {"/S", "/currentuser"});
     if (!child)
         return fail(names::package_not_started);
     const auto start = Clock::now();
@@ -151,6 +153,7 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package,
         return child->wait_for_exit(timeout);
     };
     const PackageOutcome finished = follow_package(wait, estimate, reporter);
+    written.reset();
     platform::delete_tree(*package_folder);
     reporter.report(finished.shown * 100, names::stage_checking);
 

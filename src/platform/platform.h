@@ -112,7 +112,7 @@ class HeldFile {
     const Path& path() const;
 
   private:
-    friend std::optional<Child> start_hidden(HeldFile, const std::vector<std::string>&);
+    friend std::optional<Child> start_hidden(const HeldFile&, const std::vector<std::string>&);
     friend bool start_detached(HeldFile, const std::vector<NativeString>&);
     Handle* handle_ = nullptr;
 };
@@ -294,7 +294,7 @@ class Child {
 
   private:
     friend std::optional<Child> start_hidden(const Path&, const std::vector<std::string>&);
-    friend std::optional<Child> start_hidden(HeldFile, const std::vector<std::string>&);
+    friend std::optional<Child> start_hidden(const HeldFile&, const std::vector<std::string>&);
     Handle* handle_ = nullptr;
 };
 
@@ -302,12 +302,14 @@ class Child {
 // working folder, environment and standard handles.
 std::optional<Child> start_hidden(const Path& program, const std::vector<std::string>& args);
 
-// The same for a program this process wrote, held until the start has been
-// made (and released then). On Windows a sharing violation or a denied
+// The same for a program this process wrote and holds, which the caller
+// keeps holding while it runs: a program that reads its own file (as an
+// installer package reads what it carries) is then never locked out of it by
+// a holder that shares nothing, nor is the file renamed or deleted under it. On Windows a sharing violation or a denied
 // access (another program reading the file) is tried again for
 // holder_patience; on POSIX the held descriptor itself is started, never
 // the name.
-std::optional<Child> start_hidden(HeldFile program, const std::vector<std::string>& args);
+std::optional<Child> start_hidden(const HeldFile& program, const std::vector<std::string>& args);
 
 // Arguments come in the operating system's own form (NativeString: UTF-16 on
 // Windows, bytes on POSIX) and are passed on without any conversion.

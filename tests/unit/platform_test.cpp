@@ -166,7 +166,8 @@ TEST_F(PlatformTest, ARunningExecutableCannotBeWrittenOrReplaced) {
     const fs::path program = dir / "sleeper";
     auto held = platform::copy_held("/bin/sleep", program);
     ASSERT_TRUE(held);
-    auto child = platform::start_hidden(std::move(*held), {"1"});
+    auto child = platform::start_hidden(*held, {"1"});
+    held.reset();
     ASSERT_TRUE(child);
 
     EXPECT_FALSE(platform::write_held(program, bytes_of("x")));
@@ -185,7 +186,7 @@ TEST_F(PlatformTest, AHeldProgramStartsAsHeldWhateverNowStandsAtItsName) {
         auto held = platform::copy_held("/bin/true", program);
         ASSERT_TRUE(held);
         fs::rename(dir / "other", program);
-        auto child = platform::start_hidden(std::move(*held), {});
+        auto child = platform::start_hidden(*held, {});
         ASSERT_TRUE(child);
         EXPECT_EQ(child->wait_for_exit(60s), 0) << "what ran was the file put at the name";
     }

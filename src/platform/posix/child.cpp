@@ -125,7 +125,7 @@ std::optional<Child> start_hidden(const Path& program, const std::vector<std::st
 }
 
 // The file held, never what its name gives now (fd.h).
-std::optional<Child> start_hidden(HeldFile program, const std::vector<std::string>& args) {
+std::optional<Child> start_hidden(const HeldFile& program, const std::vector<std::string>& args) {
     const posix::StartName name(program.handle_->file.get());
     const auto pid = name ? spawn(name.c_str(), program.path(), args) : std::nullopt;
     if (!pid)

@@ -200,7 +200,7 @@ std::optional<HeldFile> copy_held(const Path& from, const Path& to) {
     return HeldFile(new HeldFile::Handle{to, std::move(held)});
 }
 
-std::optional<Child> start_hidden(HeldFile program, const std::vector<std::string>& args) {
+std::optional<Child> start_hidden(const HeldFile& program, const std::vector<std::string>& args) {
     return win32::patiently([&] { return start_hidden(program.path(), args); });
 }
 
