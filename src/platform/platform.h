@@ -97,8 +97,8 @@ class Child;
 // open, so that what is started from it is what was written. While it is
 // held others may read the file (and so start it) but, on Windows, not
 // write, rename or delete it; on POSIX it lies in a folder of this user's
-// own, and what is started is the file held, never what its name gives. Move-only; releasing it closes the handle and
-// leaves the file.
+// own, and what is started is the file held, never what its name gives.
+// Move-only; releasing it closes the handle and leaves the file.
 class HeldFile {
   public:
     struct Handle;
@@ -305,8 +305,8 @@ std::optional<Child> start_hidden(const Path& program, const std::vector<std::st
 // The same for a program this process wrote and holds, which the caller
 // keeps holding while it runs: a program that reads its own file (as an
 // installer package reads what it carries) is then never locked out of it by
-// a holder that shares nothing, nor is the file renamed or deleted under it. On Windows a sharing violation or a denied
-// access (another program reading the file) is tried again for
+// a holder that shares nothing, nor is the file renamed or deleted under it. On Windows a sharing
+// violation or a denied access (another program reading the file) is tried again for
 // holder_patience; on POSIX the held descriptor itself is started, never
 // the name.
 std::optional<Child> start_hidden(const HeldFile& program, const std::vector<std::string>& args);

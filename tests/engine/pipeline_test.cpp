@@ -185,8 +185,7 @@ TEST(Pipeline, APartlyWrittenPackageIsDeleted) {
         const rlimit limit{200'000, 200'000};
         setrlimit(RLIMIT_FSIZE, &limit);
         const auto result = in.run();
-        const bool right = !result && result.error() == free_space &&
-                           in.package_folders().empty();
+        const bool right = !result && result.error() == free_space && in.package_folders().empty();
         _exit(right ? 0 : 1);
     }
     int status = 0;

@@ -405,8 +405,7 @@ TEST(PlatformContract, ProcessFoldersAreNewPrivateAndOfTheirShape) {
     EXPECT_NE(*first, *second);
     for (const auto& folder : {*first, *second}) {
         const std::string name = platform::path_text(folder.file_name());
-        EXPECT_EQ(platform::process_id_in_folder_name(name, shape), platform::process_id())
-            << name;
+        EXPECT_EQ(platform::process_id_in_folder_name(name, shape), platform::process_id()) << name;
         EXPECT_EQ(folder.parent(), platform::Path(dir.path()));
         EXPECT_TRUE(contract::private_to_this_user(fs::path(folder.native()))) << name;
         EXPECT_EQ(entries_in(fs::path(folder.native())), 0u) << name;

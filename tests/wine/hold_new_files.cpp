@@ -37,8 +37,8 @@ int wmain(int argc, wchar_t** argv) {
         for (const std::wstring& file : target_files(argv[1])) {
             if (done.count(file))
                 continue;
-            const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                            0, nullptr);
+            const HANDLE held =
+                CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             if (held == INVALID_HANDLE_VALUE)
                 continue;
             done.insert(file);

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
-#include <vector>
 #include <span>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace platform::posix {
 

@@ -66,10 +66,11 @@ std::optional<HeldFile> copy_held(const Path& from, const Path& to) {
     if (view == MAP_FAILED)
         return std::nullopt;
     // Nothing may be at `to` yet.
-    auto held = platform::exists(to) ? std::nullopt
-                                     : posix::write_new_held(
-                                           to, std::span(static_cast<const std::byte*>(view), size),
-                                           source.st_mode & 0777);
+    auto held =
+        platform::exists(to)
+            ? std::nullopt
+            : posix::write_new_held(to, std::span(static_cast<const std::byte*>(view), size),
+                                    source.st_mode & 0777);
     ::munmap(view, size);
     return held;
 }

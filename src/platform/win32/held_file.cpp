@@ -104,7 +104,8 @@ bool make_security(ProgramFileSecurity& security) {
     auto user = win32::current_user_sid();
     if (!user)
         return false;
-    security.acl_bytes.resize(sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE));
+    security.acl_bytes.resize(sizeof(ACL) +
+                              3 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE));
     const auto acl = reinterpret_cast<PACL>(security.acl_bytes.data());
     return InitializeAcl(acl, DWORD(security.acl_bytes.size()), ACL_REVISION) &&
            add_sid_entry(acl, WinCreatorOwnerRightsSid) &&
@@ -112,8 +113,7 @@ bool make_security(ProgramFileSecurity& security) {
            add_sid_entry(acl, WinLocalSystemSid) &&
            InitializeSecurityDescriptor(&security.descriptor, SECURITY_DESCRIPTOR_REVISION) &&
            SetSecurityDescriptorDacl(&security.descriptor, TRUE, acl, FALSE) &&
-           SetSecurityDescriptorControl(&security.descriptor, SE_DACL_PROTECTED,
-                                        SE_DACL_PROTECTED);
+           SetSecurityDescriptorControl(&security.descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
 }
 
 // Opens the file at `path` once more for reading, beside the handles this

@@ -34,10 +34,9 @@ void expect_held(const fs::path& file, const fs::path& folder) {
     if (writer != INVALID_HANDLE_VALUE)
         CloseHandle(writer);
     EXPECT_FALSE(DeleteFileW(file.c_str())) << "deleted while held";
-    EXPECT_FALSE(MoveFileExW(file.c_str(), (folder / L"moved").c_str(), 0))
-        << "renamed while held";
-    HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(MoveFileExW(file.c_str(), (folder / L"moved").c_str(), 0)) << "renamed while held";
+    HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
     EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "cannot be read while held";
     if (reader != INVALID_HANDLE_VALUE)
         CloseHandle(reader);
@@ -98,8 +97,9 @@ TEST(HeldFile, AReaderThatSharesNothingNeverGetsInBeforeTheRelease) {
             }
         });
         {
-            auto held = round % 2 == 0 ? platform::write_held(file, bytes_of(bytes))
-                                       : platform::copy_held(folder.path() / L"package-0.exe", file);
+            auto held = round % 2 == 0
+                            ? platform::write_held(file, bytes_of(bytes))
+                            : platform::copy_held(folder.path() / L"package-0.exe", file);
             EXPECT_TRUE(held) << "round " << round;
             held_by_us = false;
         }
