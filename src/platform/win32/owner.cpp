@@ -1,4 +1,5 @@
-// Owners read from a handle, and folders made for this user alone.
+// Owners read from a handle, and folders made for this user alone (and, in
+// an elevated run, for this integrity level).
 #include "platform/platform.h"
 
 #include "platform/win32/handle.h"
@@ -40,6 +41,32 @@ bool owned_by_current_user(HANDLE handle) {
     return ours;
 }
 
+namespace {
+
+// The integrity level of this process's token when it is above medium (an
+// elevated run), as a SID in a buffer of its own; nothing otherwise.
+std::optional<std::vector<unsigned char>> integrity_above_medium() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return std::nullopt;
+    const UniqueHandle held(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+    std::vector<unsigned char> label(size);
+    if (size == 0 || !GetTokenInformation(token, TokenIntegrityLevel, label.data(), size, &size))
+        return std::nullopt;
+    const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(label.data())->Label.Sid;
+    const UCHAR count = *GetSidSubAuthorityCount(sid);
+    if (count == 0 || *GetSidSubAuthority(sid, count - 1) <= SECURITY_MANDATORY_MEDIUM_RID)
+        return std::nullopt;
+    std::vector<unsigned char> copy(GetLengthSid(sid));
+    if (!CopySid(DWORD(copy.size()), copy.data(), sid))
+        return std::nullopt;
+    return copy;
+}
+
+} // namespace
+
 } // namespace win32
 
 bool create_new_folder(const Path& folder) {
@@ -67,6 +94,23 @@ bool create_new_folder(const Path& folder) {
         !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
         !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
         return false;
+    // Elevated, the folder is labelled at this process's own integrity level
+    // with no write up, inherited too: the same user's processes at medium
+    // integrity (any program the user runs) cannot put anything in it
+    // either.
+    auto level = win32::integrity_above_medium();
+    std::vector<unsigned char> sacl_bytes;
+    if (level) {
+        const DWORD sacl_size =
+            sizeof(ACL) + sizeof(SYSTEM_MANDATORY_LABEL_ACE) + GetLengthSid(level->data());
+        sacl_bytes.resize(sacl_size);
+        const auto sacl = reinterpret_cast<PACL>(sacl_bytes.data());
+        if (!InitializeAcl(sacl, sacl_size, ACL_REVISION) ||
+            !AddMandatoryAce(sacl, ACL_REVISION, inherit, SYSTEM_MANDATORY_LABEL_NO_WRITE_UP,
+                             level->data()) ||
+            !SetSecurityDescriptorSacl(&descriptor, TRUE, sacl, FALSE))
+            return false;
+    }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
     return CreateDirectoryW(folder.c_str(), &attributes) != 0;
 }
