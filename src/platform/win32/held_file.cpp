@@ -147,6 +147,9 @@ UniqueHandle write_new(const Path& path, std::span<const std::byte> bytes) {
     ProgramFileSecurity security;
     if (!make_security(security))
         return {};
+    // A name just removed stays taken (access denied) while a reader that
+    // shares deletion still holds the old file, where the system has no
+    // POSIX semantics: that is waited for too.
     UniqueHandle file = win32::patiently([&] {
         return UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                         &security.attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
@@ -173,8 +176,6 @@ UniqueHandle write_new(const Path& path, std::span<const std::byte> bytes) {
 } // namespace
 
 std::optional<HeldFile> write_held(const Path& path, std::span<const std::byte> bytes) {
-    // A name just removed stays taken while a reader that shares deletion
-    // still holds the old file, where the system has no POSIX semantics.
     if (!win32::remove_at_name(path))
         return std::nullopt;
     UniqueHandle held = write_new(path, bytes);
