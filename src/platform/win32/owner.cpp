@@ -12,19 +12,39 @@ namespace platform {
 
 namespace win32 {
 
-std::optional<std::vector<unsigned char>> current_user_sid() {
+namespace {
+
+// One kind of information about this process's token (TokenUser,
+// TokenIntegrityLevel), in a buffer of its own; nothing when it cannot be
+// read.
+std::optional<std::vector<unsigned char>> token_information(TOKEN_INFORMATION_CLASS kind) {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return std::nullopt;
     const UniqueHandle held(token);
     DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> user(size);
-    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size))
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::vector<unsigned char> information(size);
+    if (size == 0 || !GetTokenInformation(token, kind, information.data(), size, &size))
         return std::nullopt;
-    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    return information;
+}
+
+std::vector<unsigned char> copy_of(PSID sid) {
     std::vector<unsigned char> copy(GetLengthSid(sid));
     if (!CopySid(DWORD(copy.size()), copy.data(), sid))
+        copy.clear();
+    return copy;
+}
+
+} // namespace
+
+std::optional<std::vector<unsigned char>> current_user_sid() {
+    const auto user = token_information(TokenUser);
+    if (!user)
+        return std::nullopt;
+    auto copy = copy_of(reinterpret_cast<const TOKEN_USER*>(user->data())->User.Sid);
+    if (copy.empty())
         return std::nullopt;
     return copy;
 }
@@ -46,21 +66,15 @@ namespace {
 // The integrity level of this process's token when it is above medium (an
 // elevated run), as a SID in a buffer of its own; nothing otherwise.
 std::optional<std::vector<unsigned char>> integrity_above_medium() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    const auto label = token_information(TokenIntegrityLevel);
+    if (!label)
         return std::nullopt;
-    const UniqueHandle held(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
-    std::vector<unsigned char> label(size);
-    if (size == 0 || !GetTokenInformation(token, TokenIntegrityLevel, label.data(), size, &size))
-        return std::nullopt;
-    const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(label.data())->Label.Sid;
+    const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(label->data())->Label.Sid;
     const UCHAR count = *GetSidSubAuthorityCount(sid);
     if (count == 0 || *GetSidSubAuthority(sid, count - 1) <= SECURITY_MANDATORY_MEDIUM_RID)
         return std::nullopt;
-    std::vector<unsigned char> copy(GetLengthSid(sid));
-    if (!CopySid(DWORD(copy.size()), copy.data(), sid))
+    auto copy = copy_of(sid);
+    if (copy.empty())
         return std::nullopt;
     return copy;
 }
