@@ -109,23 +109,38 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package,
     reporter.report(0, names::stage_installing);
 
     // Without a temporary folder there is nowhere to put the package: the
-    // current folder is never used in its place.
+    // current folder is never used in its place. The package goes into a
+    // folder made for this run, which nobody else can write to: whatever
+    // else lies in the temporary folder (a DLL named like one the package
+    // loads) never lies beside it. Earlier runs' folders go first, once
+    // their process has ended.
     const auto temp = platform::temp_folder();
     if (!temp)
         return fail(names::package_not_written);
-    const platform::Path package_file = *temp / platform::text_path(names::temporary_package_file);
+    const std::string prefix(names::package_folder_prefix);
+    const platform::ProcessFolderName shape{prefix, 16};
+    platform::remove_folders_of_ended_processes(*temp, shape);
+    const auto package_folder = platform::create_process_folder(*temp, shape);
+    if (!package_folder)
+        return fail(names::package_not_written);
+    const platform::Path package_file =
+        *package_folder / platform::text_path(names::temporary_package_file);
     // Held from its writing until it has started, so that what runs is what
     // was written; a file that could not be finished is gone again, since it
     // would take the very space the sentence asks for.
     auto written = platform::write_held(package_file, package.bytes);
-    if (!written)
+    if (!written) {
+        platform::delete_tree(*package_folder);
         return fail(names::package_not_written);
+    }
 
     const platform::Path executable = product_executable_in(folder);
     const bool update = holds_product(folder);
     const double expected_size = expected_installed_size(package.expected_installed_size);
 
-    auto child = platform::start_hidden(std::move(*written), {"/S", "/currentuser"});
+    // Held while it runs, too: the package reads what it carries from its
+    // own file, and a reader that shares nothing must not lock it out.
+    auto child = platform::start_hidden(*written, {"/S", "/currentuser"});
     if (!child)
         return fail(names::package_not_started);
     const auto start = Clock::now();
@@ -138,7 +153,8 @@ InstallResult run_install(ProgressReporter& reporter, const Package& package,
         return child->wait_for_exit(timeout);
     };
     const PackageOutcome finished = follow_package(wait, estimate, reporter);
-    platform::delete_file(package_file);
+    written.reset();
+    platform::delete_tree(*package_folder);
     reporter.report(finished.shown * 100, names::stage_checking);
 
     const std::string version =

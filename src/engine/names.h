@@ -21,6 +21,7 @@ inline constexpr std::string_view exe = ".exe";
 inline constexpr std::string_view uninstall = "Uninstall ";
 inline constexpr std::string_view setup_run = "-Setup-run-";
 inline constexpr std::string_view setup_dash = "-Setup-";
+inline constexpr std::string_view setup_package = "-Setup-package-";
 inline constexpr std::string_view setup_result = "-setup-result.txt";
 } // namespace detail
 
@@ -37,7 +38,11 @@ inline constexpr std::string_view setup_executable = detail::Joined<setup_name, 
 // "Fendrake-Setup-run-", then the relaunching process's id
 inline constexpr std::string_view relaunch_folder_prefix =
     detail::Joined<short_name, detail::setup_run>::value;
-// "Fendrake-Setup-2.9.0.exe", in the temporary folder
+// "Fendrake-Setup-package-", then the process id, "-" and 16 random hex
+// digits: the folder each run writes the package into
+inline constexpr std::string_view package_folder_prefix =
+    detail::Joined<short_name, detail::setup_package>::value;
+// "Fendrake-Setup-2.9.0.exe", in the run's package folder
 inline constexpr std::string_view temporary_package_file =
     detail::Joined<short_name, detail::setup_dash, carried_version, detail::exe>::value;
 // "fendrake-setup-result.txt", in the temporary folder

@@ -15,10 +15,11 @@ int program_main(int argc, platform::NativeChar** argv) {
     const bool unattended = wants_unattended(args);
     // Before the relaunch hands over and this process exits: a caller that
     // waits for that exit must never read an earlier run's line as this one's.
-    if (unattended)
-        remove_earlier_result();
+    // Where that line cannot go, this process runs in place, so that its
+    // exit code reports.
+    const bool no_earlier_result = !unattended || remove_earlier_result();
     remove_ended_relaunch_folders();
-    if (relaunch_if_named_like_product(args))
+    if (no_earlier_result && relaunch_if_named_like_product(args))
         return 0;
     if (unattended)
         return run_unattended();

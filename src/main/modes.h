@@ -16,11 +16,13 @@ int program_main(int argc, platform::NativeChar** argv);
 // True when any argument, the program name included, is exactly "--auto".
 bool wants_unattended(const std::vector<platform::NativeString>& args);
 
-// Deletes the result file of an earlier unattended run, if there is one.
-void remove_earlier_result();
+// Deletes the result file of an earlier unattended run, if there is one, or
+// empties it where it cannot go. False when an earlier line is still there.
+bool remove_earlier_result();
 
 // Installs without any window and leaves the one-line result file. Returns
-// the process's exit code: 0 after a success, 1 after a failure.
+// the process's exit code: 0 after a success whose line was written, 1
+// otherwise.
 int run_unattended();
 
 // The text of the result file for an install's outcome.

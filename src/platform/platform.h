@@ -49,7 +49,10 @@ std::optional<Path> env_path(const char* name);
 // taken under the current folder). On POSIX a folder that others may write
 // to (/tmp itself) is never given: in its place a folder of this user's own
 // inside it, "Fendrake-Setup-temp-" and the user's id, made with mode 0700
-// on first use; nothing when someone else holds that name.
+// on first use; when someone else holds that name, a new folder of that
+// name, "-" and random characters, the same for the rest of the process.
+// Nothing when the folder others may write to lacks the sticky bit (anyone
+// could rename this user's folder inside it).
 std::optional<Path> temp_folder();
 
 // --- Paths as text ------------------------------------------------------
@@ -88,30 +91,14 @@ std::optional<Path> final_path(const Path& path);
 // Creates the folder and any missing parents; an existing folder is fine.
 bool create_folders(const Path& folder);
 
-// Copies a file, replacing a file of the target's name. Fails when the target
-// is in use (on Linux: a running executable) or is the source itself. On
-// POSIX the copy takes the source's permission bits, so it runs like it.
-bool copy_file_replacing(const Path& from, const Path& to);
-
-// Creates the file new and writes all bytes in one pass straight from the
-// caller's memory. Whatever stood at the name is removed first as itself: a
-// symbolic link, junction or other reparse point, or the name of a file with
-// other names (a hard link), is removed and never written through, nor is
-// what it points to changed. not_opened: nothing was written (what stood at
-// the name could not be removed, such as a folder, a file held open without
-// sharing on Windows or a running executable, or the file could not be made);
-// partly_written: the file was made and may hold part of the bytes. On POSIX
-// the file is made runnable by whoever may read it (as every file is on
-// Windows).
-enum class WriteResult { written, not_opened, partly_written };
-WriteResult write_file(const Path& path, std::span<const std::byte> bytes);
+class Child;
 
 // A program file that this process has just written or copied and holds
 // open, so that what is started from it is what was written. While it is
 // held others may read the file (and so start it) but, on Windows, not
-// write, rename or delete it; on POSIX it lies in the temporary folder,
-// which is this user's own. Move-only; releasing it closes the handle and
-// leaves the file.
+// write, rename or delete it; on POSIX it lies in a folder of this user's
+// own, and what is started is the file held, never what its name gives.
+// Move-only; releasing it closes the handle and leaves the file.
 class HeldFile {
   public:
     struct Handle;
@@ -125,20 +112,35 @@ class HeldFile {
     const Path& path() const;
 
   private:
+    friend std::optional<Child> start_hidden(const HeldFile&, const std::vector<std::string>&);
+    friend bool start_detached(HeldFile, const std::vector<NativeString>&);
     Handle* handle_ = nullptr;
 };
 
-// Writes the bytes as a new file at the path, as write_file does, and holds
-// it once it is checked, through the held handle, to be the file written
-// holding those bytes. Another program holding the name or the new file
-// without sharing (a scanner reading a freshly written program) is waited
-// for, about 2 s at most. Nothing on any failure; a file this call made and
-// could not finish is removed.
+// The longest wait for another program that holds a file this process
+// writes and then starts or loads (a scanner reading the whole 146 MB
+// package takes seconds): a sharing violation or a denied access on
+// creating, holding or starting such a file is tried again until then.
+inline constexpr std::chrono::milliseconds holder_patience{15000};
+
+// Writes the bytes as a new file at the path and holds it once it is
+// checked, through the held handle, to be the file written holding those
+// bytes. Whatever stood at the name is removed first as itself: a symbolic
+// link, junction or other reparse point, or the name of a file with other
+// names (a hard link), is removed and never written through, nor is what it
+// points to changed; a folder there, or a running executable, makes the call
+// fail. From its creation to its release the file is never without a handle
+// of this process that keeps others from holding it unshared; another
+// program holding the name or the file is waited for (holder_patience).
+// On Windows the file lets nobody, its owner included, write it or change its
+// permissions once the writing handle is closed; on POSIX it is made
+// runnable by whoever may read it (as every file is on Windows). Nothing on
+// any failure; a file this call made and could not finish is removed.
 std::optional<HeldFile> write_held(const Path& path, std::span<const std::byte> bytes);
 
-// Copies a file to a new file (nothing may be at `to` yet) and holds the
-// copy once it is checked to hold the source's bytes. On POSIX the copy
-// takes the source's permission bits, so it runs like it.
+// Copies a file to a new file as write_held writes one, and holds the copy
+// once it is checked to hold the source's bytes. On POSIX the copy takes the
+// source's permission bits, so it runs like it.
 std::optional<HeldFile> copy_held(const Path& from, const Path& to);
 
 // Writes a file atomically: a new file in the same folder, renamed over the
@@ -234,6 +236,12 @@ struct ProcessFolderName {
 std::optional<std::uint32_t> process_id_in_folder_name(std::string_view name,
                                                        const ProcessFolderName& shape);
 
+// Makes a new folder in `parent` named in that shape for this process, its
+// random digits from random_bytes, as create_new_folder makes one. A name
+// someone else took is passed over for another; nothing when no folder can
+// be made.
+std::optional<Path> create_process_folder(const Path& parent, const ProcessFolderName& shape);
+
 // Deletes the folders in `parent` of that name shape whose process has
 // ended, as delete_tree does. Never this process's folder or the one it runs
 // from, never one whose process runs or cannot be asked about, never a link,
@@ -286,6 +294,7 @@ class Child {
 
   private:
     friend std::optional<Child> start_hidden(const Path&, const std::vector<std::string>&);
+    friend std::optional<Child> start_hidden(const HeldFile&, const std::vector<std::string>&);
     Handle* handle_ = nullptr;
 };
 
@@ -293,10 +302,14 @@ class Child {
 // working folder, environment and standard handles.
 std::optional<Child> start_hidden(const Path& program, const std::vector<std::string>& args);
 
-// The same for a program this process wrote, held until the start has been
-// made (and released then). A sharing violation on Windows (another program
-// holding the file for a moment) is tried again for about 2 s.
-std::optional<Child> start_hidden(HeldFile program, const std::vector<std::string>& args);
+// The same for a program this process wrote and holds, which the caller
+// keeps holding while it runs: a program that reads its own file (as an
+// installer package reads what it carries) is then never locked out of it by
+// a holder that shares nothing, nor is the file renamed or deleted under it. On Windows a sharing
+// violation or a denied access (another program reading the file) is tried again for
+// holder_patience; on POSIX the held descriptor itself is started, never
+// the name.
+std::optional<Child> start_hidden(const HeldFile& program, const std::vector<std::string>& args);
 
 // Arguments come in the operating system's own form (NativeString: UTF-16 on
 // Windows, bytes on POSIX) and are passed on without any conversion.

@@ -34,7 +34,20 @@ struct Install {
     InstallResult run(std::chrono::milliseconds close_limit = product_close_limit) {
         return run_install(recorder, Package{bytes, size}, close_limit);
     }
-    fs::path package_file() const { return box.temp / "Fendrake-Setup-2.9.0.exe"; }
+    // The folders the runs wrote the package into, and the packages in them.
+    std::vector<fs::path> package_folders() const {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::directory_iterator(box.temp))
+            if (entry.path().filename().string().starts_with("Fendrake-Setup-package-"))
+                out.push_back(entry.path());
+        return out;
+    }
+    bool package_left() const {
+        for (const auto& folder : package_folders())
+            if (fs::exists(folder / "Fendrake-Setup-2.9.0.exe"))
+                return true;
+        return false;
+    }
 
     // The reports with an empty stage text, which follow the package.
     std::vector<double> polls() const {
@@ -91,7 +104,7 @@ TEST(Pipeline, FreshInstallFollowsTheFolderAndSucceeds) {
     EXPECT_LT(polls[1], polls.back());              // and progress followed it
     EXPECT_EQ(r[r.size() - 2].first, polls.back()); // "Checking…" keeps the last percentage
 
-    EXPECT_FALSE(fs::exists(in.package_file()));
+    EXPECT_EQ(in.package_folders(), std::vector<fs::path>{}) << "the package's folder is left";
     EXPECT_EQ(read_last_install_folder(), in.box.default_folder());
     EXPECT_EQ(in.box.install_location(), in.box.default_folder().string());
 }
@@ -134,32 +147,32 @@ TEST(Pipeline, AProductThatWillNotQuitStopsBeforeAnythingIsWritten) {
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().starts_with("Fendrake is open."));
     EXPECT_EQ(in.stages(), std::vector<std::string>{"Closing Fendrake\u2026"});
-    EXPECT_FALSE(fs::exists(in.package_file()));
+    EXPECT_FALSE(in.package_left());
     EXPECT_FALSE(fs::exists(in.box.default_folder()));
 }
 
-TEST(Pipeline, AnOldTemporaryPackageIsReplaced) {
+// The package goes into a folder of this run's: a file at its name in the
+// temporary folder itself (here a running program) is neither used nor
+// touched, and an ended run's folder goes.
+TEST(Pipeline, ThePackageIsWrittenIntoAFolderOfThisRunsOwn) {
     Install in;
-    write_file(in.package_file(), std::string(10'000'000, 'x'));
-    ASSERT_TRUE(in.run().has_value());
-    EXPECT_FALSE(fs::exists(in.package_file()));
-}
-
-TEST(Pipeline, APackageFileInUseGivesTheFreeSpaceSentence) {
-    Install in;
-    // A running executable cannot be opened for writing.
-    fs::copy_file("/bin/sleep", in.package_file());
+    const fs::path planted = in.box.temp / "Fendrake-Setup-2.9.0.exe";
+    fs::copy_file("/bin/sleep", planted);
     pid_t pid;
-    const std::string file = in.package_file().string();
+    const std::string file = planted.string();
     char* argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("30"), nullptr};
     ASSERT_EQ(posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, nullptr), 0);
+    // No process has an id past 2^22 on Linux.
+    const fs::path ended = in.box.temp / "Fendrake-Setup-package-4194308-0123456789abcdef";
+    fs::create_directories(ended);
+    write_file(ended / "Fendrake-Setup-2.9.0.exe", std::string(1000, 'x'));
     const auto result = in.run();
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), free_space);
-    EXPECT_TRUE(fs::exists(in.package_file())); // someone else's file stays
-    EXPECT_EQ(in.stages(), std::vector<std::string>{"Installing\u2026"});
+    EXPECT_TRUE(result.has_value()) << result.error();
+    EXPECT_TRUE(fs::exists(planted));
+    EXPECT_EQ(fs::file_size(planted), fs::file_size("/bin/sleep"));
+    EXPECT_EQ(in.package_folders(), std::vector<fs::path>{}) << "a package folder is left";
 }
 
 TEST(Pipeline, APartlyWrittenPackageIsDeleted) {
@@ -172,8 +185,7 @@ TEST(Pipeline, APartlyWrittenPackageIsDeleted) {
         const rlimit limit{200'000, 200'000};
         setrlimit(RLIMIT_FSIZE, &limit);
         const auto result = in.run();
-        const bool right =
-            !result && result.error() == free_space && !fs::exists(in.package_file());
+        const bool right = !result && result.error() == free_space && in.package_folders().empty();
         _exit(right ? 0 : 1);
     }
     int status = 0;
@@ -222,7 +234,7 @@ TEST(Pipeline, TheOutcomeFollowsExitCodeAndVersion) {
             EXPECT_FALSE(read_last_install_folder().has_value());
             EXPECT_EQ(in.stages().back(), "Checking\u2026"); // no final report after a failure
         }
-        EXPECT_FALSE(fs::exists(in.package_file()));
+        EXPECT_FALSE(in.package_left());
         unsetenv("FENDRAKE_PACKAGE_EXIT");
         unsetenv("FENDRAKE_PACKAGE_VERSION");
         unsetenv("FENDRAKE_PACKAGE_NO_EXE");
@@ -245,7 +257,7 @@ TEST(Pipeline, APackageThatCannotStartLeavesItsFile) {
     const auto result = in.run();
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "The installer couldn\u2019t start. Try again.");
-    EXPECT_TRUE(fs::exists(in.package_file()));
+    EXPECT_TRUE(in.package_left());
 }
 
 namespace {

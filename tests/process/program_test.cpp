@@ -269,12 +269,23 @@ TEST(Program, UnattendedFailureWhenThePackageFails) {
               "then try again.");
 }
 
-TEST(Program, AnUnwritableResultFileLeavesTheExitCodeRight) {
-    User user;
-    fs::create_directories(user.result_file() / "in-the-way");
-    EXPECT_EQ(user.run(user.program("Fendrake Setup.exe"), {"--auto"}).exit_code, 0);
-    user.set("FENDRAKE_PACKAGE_EXIT", "2");
-    EXPECT_EQ(user.run(user.program("Fendrake Setup.exe"), {"--auto"}).exit_code, 1);
+// A result that cannot be written (a folder in the way, which this user
+// cannot remove either) leaves the caller nothing to tell this run's outcome
+// by but the exit code: it says failure, and a product-named file then runs
+// in place rather than hand over and exit with 0.
+TEST(Program, AResultThatCannotBeWrittenEndsWithExitCodeOne) {
+    for (const char* name : {"Fendrake Setup.exe", "Fendrake Tweaks.exe"}) {
+        User user;
+        fs::create_directories(user.result_file() / "in-the-way");
+        const Finished r = user.run(user.program(name), {"--auto"});
+        EXPECT_EQ(r.exit_code, 1) << name;
+        EXPECT_TRUE(fs::exists(user.installed() / "Fendrake Tweaks.exe")) << name;
+        for (const auto& entry : fs::directory_iterator(user.temp))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("Fendrake-Setup-run-"))
+                << name << ": relaunched although the earlier result could not go";
+        user.set("FENDRAKE_PACKAGE_EXIT", "2");
+        EXPECT_EQ(user.run(user.program(name), {"--auto"}).exit_code, 1) << name;
+    }
 }
 
 TEST(Program, APlantedLinkAtThePackageNameIsNeverWrittenThrough) {
@@ -288,7 +299,6 @@ TEST(Program, APlantedLinkAtThePackageNameIsNeverWrittenThrough) {
     EXPECT_EQ(read_file(user.result_file()), "ok " + user.installed().string());
     EXPECT_EQ(read_file(document), "the user's own words");
     EXPECT_EQ(fs::status(document).permissions(), fs::perms(0644));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(user.temp / "Fendrake-Setup-2.9.0.exe")));
 }
 
 TEST(Program, HostileStartConditionsStillEndWithAResult) {
@@ -303,7 +313,9 @@ TEST(Program, HostileStartConditionsStillEndWithAResult) {
         EXPECT_EQ(read_file(user.result_file()),
                   "error Couldn\u2019t get the installer ready. Check there\u2019s free space on "
                   "your C: drive.");
-        EXPECT_FALSE(fs::exists(user.temp / "Fendrake-Setup-2.9.0.exe"));
+        for (const auto& entry : fs::directory_iterator(user.temp))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("Fendrake-Setup-package-"))
+                << "the unfinished package's folder is left";
     }
     {
         User user;

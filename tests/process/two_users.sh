@@ -6,7 +6,9 @@
 # have no account (setpriv); skipped (77) without it. Another user's file at
 # the package's name, renamed over with a program of theirs the moment it is
 # written, never runs; another user's result file saying "ok" is never what
-# a failed run leaves to read.
+# a failed run leaves to read; another user's folder at the name of this
+# user's own blocks no run; a shared folder without the sticky bit is never
+# used.
 set -euo pipefail
 program=$1 standins=$2 rename_on_close=$3
 if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
@@ -84,4 +86,31 @@ case "$(result)" in
 "error Fendrake didn’t finish installing"*) ;;
 *) fail "after a failed run the result file holds [$(result)]" ;;
 esac
+# The other user takes this user's own folder's name first, with a result
+# saying "ok" inside: the run goes on in a new folder of a random name beside
+# it, where its result is, and the other user's folder stays as it was.
+rm -rf "$own_temp"
+as "$other" mkdir -m 0755 "$own_temp"
+printf 'ok /planted/by/another/user' | as "$other" tee "$own_temp/fendrake-setup-result.txt" >/dev/null
+run_setup
+check_eq "exit code beside another user's folder" 0 "$CODE"
+fresh=$(find "$shared" -maxdepth 1 -name "Fendrake-Setup-temp-$installer-*" -user "$installer")
+[ "$(wc -l <<<"$fresh")" = 1 ] && [ -n "$fresh" ] ||
+    fail "not one new folder of this user's beside the taken name: [$fresh]"
+check_eq "the new folder's mode" 700 "$(stat -c %a "$fresh")"
+check_eq "result in the new folder" "ok $home/LocalAppData/Programs/Fendrake Tweaks" \
+    "$(cat "$fresh/fendrake-setup-result.txt")"
+check_eq "the other user's result" "ok /planted/by/another/user" "$(cat "$own_temp/fendrake-setup-result.txt")"
+
+# A folder that others may write to without the sticky bit: anyone could
+# rename this user's folder inside it, so none is made there and the run
+# fails with nothing written.
+open_shared=$root/open
+mkdir -m 0777 "$open_shared"
+CODE=0
+as "$installer" env -i PATH="$standins:/usr/bin:/bin" TMPDIR="$open_shared" \
+    LOCALAPPDATA="$home/LocalAppData" APPDATA="$home/AppData" FENDRAKE_REGISTRY="$home/Registry" \
+    FENDRAKE_PACKAGE_PACE_MS=0 "$home/bin/Fendrake Setup.exe" --auto || CODE=$?
+check_eq "exit code with a shared folder without the sticky bit" 1 "$CODE"
+check_eq "what was written there" "" "$(ls -A "$open_shared")"
 echo "PASS: two users"

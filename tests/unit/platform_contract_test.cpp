@@ -43,27 +43,33 @@ struct Outside {
 
 } // namespace
 
-TEST(PlatformContract, WriteFileWritesEveryByteAndReplacesLongerFiles) {
+TEST(PlatformContract, WriteHeldWritesEveryByteAndReplacesWhatWasThere) {
     Scratch dir;
     std::string big(3'000'000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i * 7 % 251);
     const fs::path file = dir / "package.exe";
-    ASSERT_EQ(platform::write_file(file, bytes_of(big)), platform::WriteResult::written);
-    EXPECT_EQ(get(file), big);
-    // The written package is started next.
-    EXPECT_TRUE(contract::runnable(file));
-
-    ASSERT_EQ(platform::write_file(file, bytes_of("short")), platform::WriteResult::written);
-    EXPECT_EQ(get(file), "short");
-    ASSERT_EQ(platform::write_file(file, {}), platform::WriteResult::written);
-    EXPECT_EQ(fs::file_size(file), 0u);
-
-    EXPECT_EQ(platform::write_file(dir / "missing" / "f", bytes_of("x")),
-              platform::WriteResult::not_opened);
+    put(file, std::string(4'000'000, 'o'));
+    {
+        const auto held = platform::write_held(file, bytes_of(big));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(get(file), big);
+        // The written package is started next.
+        EXPECT_TRUE(contract::runnable(file));
+    }
+    {
+        const auto held = platform::write_held(file, {});
+        ASSERT_TRUE(held);
+        EXPECT_EQ(fs::file_size(file), 0u);
+    }
+    EXPECT_FALSE(platform::write_held(dir / "missing" / "f", bytes_of("x")));
+    // A folder at the name stays, and nothing is written.
+    fs::create_directories(dir / "folder.exe" / "inside");
+    EXPECT_FALSE(platform::write_held(dir / "folder.exe", bytes_of("x")));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.exe" / "inside"));
 }
 
-TEST(PlatformContract, WriteFileReplacesALinkAtTheNameAndNeverWritesThrough) {
+TEST(PlatformContract, WriteHeldReplacesALinkAtTheNameAndNeverWritesThrough) {
     Scratch dir;
     fs::create_directories(dir / "target");
     put(dir / "target" / "inside.txt", "keep");
@@ -72,11 +78,9 @@ TEST(PlatformContract, WriteFileReplacesALinkAtTheNameAndNeverWritesThrough) {
     ASSERT_NE(link, Link::none);
     if (link == Link::wine_unix_link) {
         // Wine cannot remove it, so the write is refused.
-        EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")),
-                  platform::WriteResult::not_opened);
+        EXPECT_FALSE(platform::write_held(name, bytes_of("new bytes")));
     } else {
-        EXPECT_EQ(platform::write_file(name, bytes_of("new bytes")),
-                  platform::WriteResult::written);
+        EXPECT_TRUE(platform::write_held(name, bytes_of("new bytes")));
         EXPECT_EQ(get(name), "new bytes");
         EXPECT_FALSE(fs::is_symlink(name));
     }
@@ -96,11 +100,6 @@ TEST(PlatformContract, NothingIsWrittenOrChangedThroughAHardLink) {
     put(read_only, "ok C:\\a\\read-only\\file");
     contract::make_read_only(read_only);
 
-    fs::create_hard_link(document, dir / "package.exe");
-    EXPECT_EQ(platform::write_file(dir / "package.exe", bytes_of("package")),
-              platform::WriteResult::written);
-    EXPECT_EQ(get(dir / "package.exe"), "package");
-    fs::remove(dir / "package.exe");
     fs::create_hard_link(document, dir / "package.exe");
     const std::string big(2'000'000, 'p');
     const auto held = platform::write_held(dir / "package.exe", bytes_of(big));
@@ -140,22 +139,9 @@ TEST(PlatformContract, CopyHeldMakesANewCopyOnly) {
     EXPECT_EQ(get(dir / "taken"), "someone's");
     EXPECT_FALSE(platform::copy_held(dir / "missing", dir / "to2"));
     EXPECT_FALSE(platform::exists(dir / "to2"));
-}
-
-TEST(PlatformContract, CopyFileReplacingButNeverOntoItself) {
-    Scratch dir;
-    put(dir / "from", "new");
-    put(dir / "to", "an older and longer file");
-    ASSERT_TRUE(platform::copy_file_replacing(dir / "from", dir / "to"));
-    EXPECT_EQ(get(dir / "to"), "new");
-
-    // Onto itself, however spelled: refused, and not emptied on the way.
-    EXPECT_FALSE(platform::copy_file_replacing(dir / "from", dir / "from"));
-    EXPECT_FALSE(
-        platform::copy_file_replacing(dir / "from", contract::other_spelling(dir / "from")));
-    EXPECT_EQ(get(dir / "from"), "new");
-    EXPECT_FALSE(platform::copy_file_replacing(dir / "missing", dir / "to2"));
-    EXPECT_FALSE(platform::exists(dir / "to2"));
+    // Nor onto itself, however spelled, and the source is not emptied.
+    EXPECT_FALSE(platform::copy_held(dir / "from", contract::other_spelling(dir / "from")));
+    EXPECT_EQ(get(dir / "from"), bytes);
 }
 
 TEST(PlatformContract, WriteFileAtomicallyReplacesAndLeavesNothingElse) {
@@ -406,4 +392,30 @@ TEST(PlatformContract, SweepRemovesOnlyRealFoldersOfEndedProcessesOfTheExactName
     EXPECT_EQ(get(parent / "sweep-4194312"), "a file of that name");
     EXPECT_TRUE(platform::exists(parent / "sweep-4194316"));
     outside.expect_intact();
+}
+
+// The folders a run makes for itself: of the shape its sweep knows, this
+// process's, this user's alone, and new each time.
+TEST(PlatformContract, ProcessFoldersAreNewPrivateAndOfTheirShape) {
+    Scratch dir;
+    const platform::ProcessFolderName shape{"F-package-", 16};
+    const auto first = platform::create_process_folder(dir.path(), shape);
+    const auto second = platform::create_process_folder(dir.path(), shape);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    for (const auto& folder : {*first, *second}) {
+        const std::string name = platform::path_text(folder.file_name());
+        EXPECT_EQ(platform::process_id_in_folder_name(name, shape), platform::process_id()) << name;
+        EXPECT_EQ(folder.parent(), platform::Path(dir.path()));
+        EXPECT_TRUE(contract::private_to_this_user(fs::path(folder.native()))) << name;
+        EXPECT_EQ(entries_in(fs::path(folder.native())), 0u) << name;
+    }
+    const platform::ProcessFolderName plain{"F-run-"};
+    const auto run = platform::create_process_folder(dir.path(), plain);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(platform::path_text(run->file_name()),
+              "F-run-" + std::to_string(platform::process_id()));
+    // That name is taken now, and it has no random part to change.
+    EXPECT_FALSE(platform::create_process_folder(dir.path(), plain));
+    EXPECT_FALSE(platform::create_process_folder(dir / "missing", shape));
 }

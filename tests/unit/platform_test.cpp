@@ -94,22 +94,39 @@ TEST_F(PlatformTest, TheTemporaryFolderIsAbsoluteAndThisUsersOwn) {
         EXPECT_EQ(info.st_uid, ::geteuid());
     }
     // That name taken by someone else first (only root can make one for
-    // another user here), or by a link to a folder of this user's: refused.
+    // another user here), or by a link to a folder of this user's: a new
+    // folder of a random name in its place, private, the same at every call.
+    const auto expect_fresh_folder = [&](const char* why) {
+        ScopedEnv tmpdir("TMPDIR", shared.c_str());
+        const auto fresh = platform::temp_folder();
+        ASSERT_TRUE(fresh) << why;
+        EXPECT_EQ(platform::temp_folder(), fresh) << why;
+        EXPECT_EQ(fresh->parent(), platform::Path(shared)) << why;
+        EXPECT_TRUE(platform::path_text(fresh->file_name()).starts_with(own_name + "-"))
+            << why << ": " << platform::path_text(*fresh);
+        EXPECT_TRUE(contract::private_to_this_user(fs::path(fresh->native()))) << why;
+    };
     fs::remove(shared / own_name);
     if (::geteuid() == 0) {
         fs::create_directories(shared / own_name);
         fs::permissions(shared / own_name, fs::perms(0700));
         ASSERT_EQ(::chown((shared / own_name).c_str(), 12345, 12345), 0);
-        ScopedEnv tmpdir("TMPDIR", shared.c_str());
-        EXPECT_EQ(platform::temp_folder(), std::nullopt);
+        expect_fresh_folder("another user's folder at the name");
         fs::remove(shared / own_name);
     }
     fs::create_directories(dir / "mine");
     fs::permissions(dir / "mine", fs::perms(0700));
     fs::create_directory_symlink(dir / "mine", shared / own_name);
-    {
-        ScopedEnv tmpdir("TMPDIR", shared.c_str());
-        EXPECT_EQ(platform::temp_folder(), std::nullopt);
+    expect_fresh_folder("a link at the name");
+    // A folder others may write to without the sticky bit: anyone could
+    // rename a folder of this user's inside it, so none is used.
+    const fs::path open = dir / "open";
+    fs::create_directories(open);
+    for (const auto mode : {fs::perms(0777), fs::perms(0775)}) {
+        fs::permissions(open, mode);
+        ScopedEnv tmpdir("TMPDIR", open.c_str());
+        EXPECT_EQ(platform::temp_folder(), std::nullopt) << "mode " << int(mode);
+        EXPECT_TRUE(fs::is_empty(open));
     }
     {
         ScopedEnv tmpdir("TMPDIR", "");
@@ -125,7 +142,7 @@ TEST(PlatformIdentity, OwnExecutableAndProcess) {
     EXPECT_EQ(platform::process_id(), static_cast<std::uint32_t>(::getpid()));
 }
 
-TEST_F(PlatformTest, WriteFileFailingMidwayIsPartlyWritten) {
+TEST_F(PlatformTest, AHeldWriteCutShortLeavesNothing) {
     // A file size limit in a child process makes the write fail after the
     // file was opened.
     const fs::path file = dir / "limited";
@@ -136,35 +153,56 @@ TEST_F(PlatformTest, WriteFileFailingMidwayIsPartlyWritten) {
         const rlimit limit = {4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, SIG_IGN);
-        ::_exit(static_cast<int>(platform::write_file(file, bytes_of(bytes))));
+        ::_exit(platform::write_held(file, bytes_of(bytes)) ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(platform::WriteResult::partly_written));
-    EXPECT_EQ(fs::file_size(file), 4096u);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a write cut short at 4096 bytes counted as held";
+    EXPECT_FALSE(fs::exists(file)) << "the unfinished file is left";
 }
 
 TEST_F(PlatformTest, ARunningExecutableCannotBeWrittenOrReplaced) {
     const fs::path program = dir / "sleeper";
-    ASSERT_TRUE(platform::copy_file_replacing("/bin/sleep", program));
-    auto child = platform::start_hidden(program, {"1"});
+    auto held = platform::copy_held("/bin/sleep", program);
+    ASSERT_TRUE(held);
+    auto child = platform::start_hidden(*held, {"1"});
+    held.reset();
     ASSERT_TRUE(child);
 
-    EXPECT_EQ(platform::write_file(program, bytes_of("x")), platform::WriteResult::not_opened);
-    EXPECT_FALSE(platform::copy_file_replacing("/bin/true", program));
+    EXPECT_FALSE(platform::write_held(program, bytes_of("x")));
     EXPECT_EQ(child->wait_for_exit(20ms), std::nullopt);
 
     EXPECT_EQ(child->wait_for_exit(60s), 0);
-    EXPECT_EQ(platform::write_file(program, bytes_of("x")), platform::WriteResult::written);
+    EXPECT_TRUE(platform::write_held(program, bytes_of("x")));
+}
+
+// What starts is the file held, whatever is put at its name after the
+// write: the name is never looked up again.
+TEST_F(PlatformTest, AHeldProgramStartsAsHeldWhateverNowStandsAtItsName) {
+    const fs::path program = dir / "package.exe";
+    fs::copy_file("/bin/false", dir / "other");
+    {
+        auto held = platform::copy_held("/bin/true", program);
+        ASSERT_TRUE(held);
+        fs::rename(dir / "other", program);
+        auto child = platform::start_hidden(*held, {});
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->wait_for_exit(60s), 0) << "what ran was the file put at the name";
+    }
+    fs::copy_file("/bin/false", dir / "other");
+    auto held = platform::copy_held("/bin/true", dir / "detached");
+    ASSERT_TRUE(held);
+    fs::rename(dir / "other", dir / "detached");
+    fs::remove(dir / "detached");
+    EXPECT_TRUE(platform::start_detached(std::move(*held), {})) << "the held file did not start";
 }
 
 TEST_F(PlatformTest, FileWritesNeverGoThroughALink) {
     const fs::path document = dir / "document";
     put(document, "the user's own words", fs::perms(0644));
     fs::create_symlink(document, dir / "package.exe");
-    ASSERT_EQ(platform::write_file(dir / "package.exe", bytes_of("package")),
-              platform::WriteResult::written);
+    ASSERT_TRUE(platform::write_held(dir / "package.exe", bytes_of("package")));
     EXPECT_EQ(get(dir / "package.exe"), "package");
     EXPECT_FALSE(fs::is_symlink(dir / "package.exe"));
     EXPECT_EQ(get(document), "the user's own words");

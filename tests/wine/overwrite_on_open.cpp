@@ -2,9 +2,12 @@
 // open it for writing, as a process racing the setup program would:
 //   overwrite_on_open.exe TARGET SOURCE READY STOP
 // Creates the file READY once it tries, then keeps opening TARGET (which may
-// not exist yet) for writing, sharing everything, until it succeeds or the
+// not exist yet; a folder of it may be given with "*", target_files.h) for
+// writing, sharing everything, until it succeeds or the
 // file STOP exists (a minute at the latest). Then it writes SOURCE's bytes over TARGET from the
 // start and cuts it there. Exit code 0 once it has overwritten TARGET, 1 when it never could.
+#include "target_files.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -26,9 +29,12 @@ int wmain(int argc, wchar_t** argv) {
     for (unsigned tries = 0; GetTickCount64() < until; ++tries) {
         if (tries % 256 == 0 && GetFileAttributesW(argv[4]) != INVALID_FILE_ATTRIBUTES)
             return 1;
-        const HANDLE target = CreateFileW(argv[1], GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE target = INVALID_HANDLE_VALUE;
+        for (const std::wstring& file : target_files(argv[1]))
+            if (target == INVALID_HANDLE_VALUE)
+                target = CreateFileW(file.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
         if (target == INVALID_HANDLE_VALUE)
             continue;
         DWORD written = 0;

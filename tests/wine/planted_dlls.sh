@@ -7,6 +7,10 @@
 # imports it (Windows' does not), so under Wine a planted version.dll loads
 # into every program before its first line runs.
 PLANTED_DLLS=(dwmapi bcrypt comctl32 uxtheme WebView2Loader)
+# The DLLs the demo package's stub imports (objdump -p): comctl32 among the
+# names above, the rest known DLLs, which Windows never looks for beside a
+# program, so no override makes Wine look for them either.
+PACKAGE_IMPORTS=(advapi32 comctl32 gdi32 kernel32 ole32 shell32 user32)
 
 # WINEDLLOVERRIDES that make Wine look for these names on disk first, as
 # Windows does, on top of the settings already in the environment. A program

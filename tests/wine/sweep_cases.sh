@@ -1,18 +1,15 @@
 # The start-up sweep of ended runs' folders, sourced by wine_cases.sh: it
 # deletes only real folders of this user, of the exact names the program
 # makes, and never through a link, even one swapped in while it deletes.
-# Each start finds a folder at the package file's name, so that it ends soon
-# after the sweep without installing.
+# Each start installs, the run's own package folder swept with the rest.
 
 # A leftover run folder of a process id no process has.
 ENDED_RUN=Fendrake-Setup-run-99996
 
-# sweep_start: one start of the program, a folder at the package's name.
+# sweep_start: one start of the program.
 sweep_start() {
-    mkdir -p "$U_TEMP/Fendrake-Setup-$VERSION.exe"
     run_auto
-    rmdir "$U_TEMP/Fendrake-Setup-$VERSION.exe"
-    check_eq "result" "error $NOT_READY" "$(result)"
+    check_eq "result" "ok $W_DEFAULT" "$(result)"
 }
 
 # A folder of 20 files that only a link inside a run folder points to.
@@ -72,10 +69,12 @@ case_sweep_swap_race() {
 case_sweep_owner_and_names() {
     reset
     local name
-    # Only the exact shape the relaunch makes goes: "run-" and an id.
-    local swept=("$ENDED_RUN")
+    # Only the exact shapes the relaunch and the package folder take go:
+    # "run-" and an id; "package-", an id, "-" and 16 hex digits.
+    local swept=("$ENDED_RUN" Fendrake-Setup-package-99996-0123456789abcdef)
     local kept=(Fendrake-Setup-run-99996-backup Fendrake-Setup-run-099996 Fendrake-Setup-run-+99996
-        Fendrake-Setup-run-99992)
+        Fendrake-Setup-run-99992 Fendrake-Setup-package-99996 Fendrake-Setup-package-99996-0123456789ABCDEF
+        Fendrake-Setup-package-99996-0123456789abcdef0)
     for name in "${swept[@]}" "${kept[@]}"; do
         rm -rf "${U_TEMP:?}/$name"
         mkdir -p "$U_TEMP/$name"

@@ -134,7 +134,8 @@ case_fresh_install() {
     check_installed "$W_DEFAULT" "$U_DEFAULT"
     [ -f "$U_START_MENU/$NAME.lnk" ] || fail "no Start-menu shortcut"
     [ -f "$U_DESKTOP/$NAME.lnk" ] || fail "no desktop shortcut"
-    [ ! -e "$U_TEMP/Fendrake-Setup-$VERSION.exe" ] || fail "the temporary package file is left"
+    [ ! -e "$U_TEMP/Fendrake-Setup-$VERSION.exe" ] || fail "a package file was written into the temporary folder itself"
+    check_no_package_folder
 
     # The second run is an update into the same folder.
     echo stale >"$U_DEFAULT/$NAME.exe"
@@ -257,22 +258,32 @@ wait_for_result() {
     sleep 0.5
 }
 
+# No run's package folder is left in the temporary folder.
+check_no_package_folder() {
+    local left
+    left=$(cd "$U_TEMP" && find . -maxdepth 1 -name 'Fendrake-Setup-package-*' | tr '\n' ' ')
+    [ -z "$left" ] || fail "package folders are left: $left"
+}
+
 release_file() {
     kill "$HOLDER" 2>/dev/null || true
     wine_ taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
     wait "$HOLDER" 2>/dev/null || true
 }
 
+# Another program's file at the package's name in the temporary folder
+# itself, held open without sharing: the package is written into a folder
+# of this run's own, so that file is neither used nor waited for.
 case_package_file_held() {
     reset
     hold_file "$W_TEMP\\Fendrake-Setup-$VERSION.exe"
     run_auto
     release_file
-    check_code "exit code" 1
-    check_eq "result" "error $NOT_READY" "$(result)"
-    [ ! -e "$U_DEFAULT" ] || fail "an install folder was made"
+    check_code "exit code" 0
+    check_eq "result" "ok $W_DEFAULT" "$(result)"
+    check_installed "$W_DEFAULT" "$U_DEFAULT"
     check_eq "held file's size" 0 "$(stat -c %s "$U_TEMP/Fendrake-Setup-$VERSION.exe")"
-    if key_exists "$UNINSTALL_KEY"; then fail "an uninstall entry was written"; fi
+    check_no_package_folder
     rm -f "$U_TEMP/Fendrake-Setup-$VERSION.exe"
 }
 
@@ -359,23 +370,20 @@ case_relaunch_folders() {
 
 case_relaunch_earlier_result() {
     reset
-    # An earlier run's success, and an install that fails: the package file
-    # is held open by another program.
+    # An earlier run's success, and an install that fails: with LOCALAPPDATA
+    # unset the package installs where the program does not look.
     printf 'ok C:\\from\\an\\earlier\\run' >"$U_RESULT"
-    hold_file "$W_TEMP\\Fendrake-Setup-$VERSION.exe"
     cp "$SETUP" "$WORK/run/$NAME.exe"
     CODE=0
-    (cd "$WORK/run" && wine_ "$W_RUN\\$NAME.exe" --auto) || CODE=$?
+    (cd "$WORK/run" && wine_ "$WITH_ENV" LOCALAPPDATA= -- "$W_RUN\\$NAME.exe" --auto) || CODE=$?
     # What a caller that waits for the exit and then reads the file sees.
-    local seen
+    local seen unfinished="error Fendrake didn’t finish installing. Close Fendrake if it’s open, then try again."
     seen=$(result)
     check_code "first process's exit code" 0
-    [ "$seen" = "<no result file>" ] || [ "$seen" = "error $NOT_READY" ] ||
+    [ "$seen" = "<no result file>" ] || [ "$seen" = "$unfinished" ] ||
         fail "after the first process's exit the result file holds [$seen]"
     wait_for_result
-    release_file
-    check_eq "copy's result" "error $NOT_READY" "$(result)"
-    rm -f "$U_TEMP/Fendrake-Setup-$VERSION.exe"
+    check_eq "copy's result" "$unfinished" "$(result)"
 }
 
 case_planted_tools() {
@@ -401,14 +409,23 @@ case_planted_dlls() {
     mkdir -p "$WORK/run/control" "$WORK/run/cwd"
     check_control "$MARKER_DLL" "$MARKER_CONTROL" "$WORK/run/control"
     # Beside the program and in the current folder, as in a Downloads folder
-    # opened from a browser.
-    plant_markers "$MARKER_DLL" "$WORK/run" "$WORK/run/cwd"
+    # opened from a browser; and in the temporary folder, under every name
+    # the package imports too, where any process of the user (or, in a
+    # shared TEMP, any user) may put them beside a package started from there.
+    plant_markers "$MARKER_DLL" "$WORK/run" "$WORK/run/cwd" "$U_TEMP"
+    local name
+    for name in "${PACKAGE_IMPORTS[@]}"; do
+        cp "$MARKER_DLL" "$U_TEMP/$name.dll"
+    done
     CODE=0
     (cd "$WORK/run/cwd" && WINEDLLOVERRIDES=$(planted_overrides) \
         wine_ "$W_RUN\\Fendrake Setup.exe" --auto) || CODE=$?
     check_code "exit code" 0
     check_eq "result" "ok $W_DEFAULT" "$(result)"
-    check_no_markers "$WORK/run"
+    check_no_markers "$WORK/run" "$U_TEMP"
+    for name in "${PLANTED_DLLS[@]}" "${PACKAGE_IMPORTS[@]}"; do
+        rm -f "$U_TEMP/$name.dll"
+    done
 }
 
 case_localappdata_unset() {

@@ -2,8 +2,8 @@
 # wine_cases.sh: the package that runs is the one it wrote, a name planted
 # there (a hard link, a file someone holds) is never written or changed
 # through, and a relative temporary or legacy folder is never used. Its
-# helper programs come as OVERWRITE_ON_OPEN and HOLD_UNTIL (CTest's
-# environment, tests/wine/CMakeLists.txt).
+# helper programs come as OVERWRITE_ON_OPEN and HOLD_NEW_FILES
+# (CTest's environment, tests/wine/CMakeLists.txt).
 
 PACKAGE_FILE_NAME="Fendrake-Setup-$VERSION.exe"
 
@@ -18,8 +18,9 @@ case_package_overwritten() {
     w_work=$(win_path "$WORK")
     local round swapped=0
     for round in 1 2 3; do
-        rm -f "$WORK/ready" "$WORK/stop" "$U_TEMP/$PACKAGE_FILE_NAME.args"
-        wine_ "$OVERWRITE_ON_OPEN" "$W_TEMP\\$PACKAGE_FILE_NAME" "$w_work\\swapped-in.exe" \
+        rm -rf "$WORK/ready" "$WORK/stop" "$U_TEMP"/Fendrake-Setup-run-* "$U_TEMP/$PACKAGE_FILE_NAME.args"
+        wine_ "$OVERWRITE_ON_OPEN" "$W_TEMP\\Fendrake-Setup-package-*\\$PACKAGE_FILE_NAME" \
+            "$w_work\\swapped-in.exe" \
             "$w_work\\ready" "$w_work\\stop" &
         local swapper=$!
         wait_until 30 "the overwriting program had not started" test -f "$WORK/ready"
@@ -29,13 +30,13 @@ case_package_overwritten() {
         wait "$swapper" || swap_code=$?
         [ "$swap_code" -ne 0 ] || { overwritten=yes; swapped=$((swapped + 1)); }
         echo "round $round: exit code $CODE, package file overwritten: $overwritten"
-        [ ! -e "$U_TEMP/$PACKAGE_FILE_NAME.args" ] ||
+        [ -z "$(find "$U_TEMP" -name "$PACKAGE_FILE_NAME.args")" ] ||
             fail "round $round: the program written over the package ran"
         case "$(result)" in
         "ok $W_DEFAULT" | "error $NOT_READY") ;;
         *) fail "round $round: result [$(result)]" ;;
         esac
-        rm -f "$U_TEMP/$PACKAGE_FILE_NAME"
+        rm -rf "$U_TEMP"/Fendrake-Setup-package-*
     done
     echo "the package file was overwritten in $swapped of 3 rounds"
 }
@@ -90,22 +91,31 @@ case_relative_folders() {
         fail "the folder under the current folder was deleted"
 }
 
-# Another program holds the package's name, sharing nothing, from before the
-# install reaches it until a second after the install location is recorded,
-# the step just before the write: the install waits for it and goes ahead.
-# An uninstall entry and the product key are there beforehand, so that the
-# recording sets a value the holder can watch for.
+# Another program opens every new package and relaunch copy without sharing
+# the first moment it can, as a scanner reading freshly written programs
+# does, and holds it for 0.3, 2.5 or 10 s: each unattended run from a file
+# named like the product (a copy, then the package) still installs. The
+# files are never left to it before they have started, nor the package
+# while it runs.
 case_package_held_briefly() {
-    reset
-    wine_ reg add "$UNINSTALL_KEY" /v DisplayName /d "$NAME $VERSION" /f >/dev/null
-    wine_ reg add "$PRODUCT_KEY" /f >/dev/null
-    wine_ "$HOLD_UNTIL" "$W_TEMP\\$PACKAGE_FILE_NAME" "${PRODUCT_KEY#HKCU\\}" 1000 >"$WORK/hold.out" &
-    local holder=$!
-    wait_until 30 "the file was not held" grep -q held "$WORK/hold.out"
-    run_auto
-    local seen=0
-    wait "$holder" || seen=$?
-    check_eq "the holder saw the install location recorded (0)" 0 "$seen"
-    check_eq "result" "ok $W_DEFAULT" "$(result)"
-    check_installed "$W_DEFAULT" "$U_DEFAULT"
+    local hold
+    for hold in 300 2500 10000; do
+        reset
+        rm -rf "$WORK/ready" "$WORK/stop" "$U_TEMP"/Fendrake-Setup-run-*
+        wine_ "$HOLD_NEW_FILES" "$W_TEMP\\Fendrake-Setup-*\\*.exe" "$hold" \
+            "$(win_path "$WORK")\\ready" "$(win_path "$WORK")\\stop" >"$WORK/held.out" &
+        local scanner=$!
+        wait_until 30 "the scanning program had not started" test -f "$WORK/ready"
+        cp "$SETUP" "$WORK/run/$NAME.exe"
+        CODE=0
+        (cd "$WORK/run" && wine_ "$W_RUN\\$NAME.exe" --auto) || CODE=$?
+        check_code "first process's exit code with a $hold ms holder" 0
+        wait_for_result
+        : >"$WORK/stop"
+        wait "$scanner" || true
+        echo "a $hold ms holder: $(grep -c '^held' "$WORK/held.out" || true) files held once the run had let them go"
+        check_eq "result with a $hold ms holder" "ok $W_DEFAULT" "$(result)"
+        check_installed "$W_DEFAULT" "$U_DEFAULT"
+    done
+    rm -rf "$U_TEMP"/Fendrake-Setup-run-* "$U_TEMP"/Fendrake-Setup-package-*
 }

@@ -1,6 +1,7 @@
 // A child process started by full path and waited on with a time-out.
 #include "platform/platform.h"
 
+#include "platform/posix/fd.h"
 #include "platform/posix/spawn.h"
 
 #include <algorithm>
@@ -99,14 +100,38 @@ std::optional<int> Child::wait_for_exit(std::chrono::milliseconds timeout) {
     }
 }
 
-std::optional<Child> start_hidden(const Path& program, const std::vector<std::string>& args) {
+namespace {
+
+// Starts `file`, giving it `shown` as its own name (argv[0]).
+std::optional<pid_t> spawn(const char* file, const Path& shown,
+                           const std::vector<std::string>& args) {
     const posix::SpawnAttributes attributes;
-    std::vector<char*> argv = posix::argument_vector(program.c_str(), args);
+    std::vector<char*> argv = posix::argument_vector(shown.c_str(), args);
     pid_t pid;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environ) != 0)
+    if (::posix_spawn(&pid, file, nullptr, attributes.get(), argv.data(), environ) != 0)
+        return std::nullopt;
+    return pid;
+}
+
+} // namespace
+
+std::optional<Child> start_hidden(const Path& program, const std::vector<std::string>& args) {
+    const auto pid = spawn(program.c_str(), program, args);
+    if (!pid)
         return std::nullopt;
     Child child;
-    child.handle_ = new Child::Handle{pid, open_pidfd(pid), std::nullopt};
+    child.handle_ = new Child::Handle{*pid, open_pidfd(*pid), std::nullopt};
+    return child;
+}
+
+// The file held, never what its name gives now (fd.h).
+std::optional<Child> start_hidden(const HeldFile& program, const std::vector<std::string>& args) {
+    const posix::StartName name(program.handle_->file.get());
+    const auto pid = name ? spawn(name.c_str(), program.path(), args) : std::nullopt;
+    if (!pid)
+        return std::nullopt;
+    Child child;
+    child.handle_ = new Child::Handle{*pid, open_pidfd(*pid), std::nullopt};
     return child;
 }
 

@@ -1,6 +1,8 @@
 // Programs started to run on by themselves, and the process's own arguments.
 #include "platform/platform.h"
 
+#include "platform/posix/fd.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -10,11 +12,16 @@
 namespace platform {
 
 bool start_detached(const Path& program, const std::vector<NativeString>& args) {
+    return posix::start_detached_as(program.c_str(), program, args);
+}
+
+bool posix::start_detached_as(const char* file, const Path& shown,
+                              const std::vector<NativeString>& args) {
     // Everything the forked processes need is made before forking: after
     // fork in a threaded process only async-signal-safe calls are allowed.
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(shown.c_str()));
     for (const NativeString& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -40,7 +47,7 @@ bool start_detached(const Path& program, const std::vector<NativeString>& args) 
         if (pid == 0) {
             ::sigprocmask(SIG_SETMASK, &no_signals, nullptr);
             ::sigaction(SIGPIPE, &default_action, nullptr);
-            ::execv(argv[0], argv.data());
+            ::execv(file, argv.data());
         }
         if (pid > 0)
             ::_exit(0);

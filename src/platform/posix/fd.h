@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace platform::posix {
 
@@ -26,9 +29,15 @@ int create_new(const Path& path, mode_t mode);
 // The device and inode of an open descriptor.
 std::optional<FileIdentity> fd_identity(int fd);
 
-// Opens the file just written at `path` for reading and keeps it open, once
-// it is checked to be `written`, the one this process wrote.
-std::optional<HeldFile> hold(const Path& path, const FileIdentity& written);
+// Opens the file just written through `writer` at `path` for reading and
+// keeps it open, once it is checked through that descriptor to be the file
+// written holding `bytes`; the writer is closed on the way.
+class UniqueFd;
+std::optional<HeldFile> hold(const Path& path, UniqueFd writer, std::span<const std::byte> bytes);
+
+// write_held, the new file made with the mode bits given.
+std::optional<HeldFile> write_new_held(const Path& path, std::span<const std::byte> bytes,
+                                       mode_t mode);
 
 // Writes all `size` bytes, going on after short writes and interruptions.
 bool write_all(int fd, const std::byte* data, std::size_t size);
@@ -57,4 +66,34 @@ class UniqueFd {
     int fd_ = -1;
 };
 
+// The name through which a held program file is started: a name that leads
+// to a duplicate of its open descriptor and to nothing else, whatever now
+// stands at its own name, so that what the kernel starts is the file held.
+// The duplicate lacks close-on-exec, since the kernel opens the program
+// through it before it closes such descriptors; it goes with this object,
+// once the start has been made.
+class StartName {
+  public:
+    explicit StartName(int held);
+    explicit operator bool() const { return bool(fd_); }
+    const char* c_str() const { return name_.c_str(); }
+
+  private:
+    UniqueFd fd_;
+    std::string name_;
+};
+
+// Starts `file` detached, as start_detached does, with `shown` as the name
+// the program is given for itself (its argv[0]).
+bool start_detached_as(const char* file, const Path& shown, const std::vector<NativeString>& args);
+
 } // namespace platform::posix
+
+namespace platform {
+
+struct HeldFile::Handle {
+    Path path;
+    posix::UniqueFd file;
+};
+
+} // namespace platform

@@ -1,4 +1,5 @@
-// Single files and folders: metadata query, folder creation, copy, delete.
+// Single files and folders: metadata query, folder creation, delete, and
+// the relaunch copy.
 #include "platform/platform.h"
 
 #include "platform/posix/fd.h"
@@ -6,9 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 
@@ -53,76 +54,25 @@ bool delete_file(const Path& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-namespace {
-
-// Copies the rest of `in` to `out`, in the kernel where it can.
-bool copy_contents(int in, int out) {
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (n > 0)
-            continue;
-        if (n == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
-            break; // not between these two files: copy by hand from where it stopped
-        return false;
-    }
-    std::vector<std::byte> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (!posix::write_all(out, buffer.data(), static_cast<std::size_t>(n)))
-            return false;
-    }
-}
-
-} // namespace
-
-bool copy_file_replacing(const Path& from, const Path& to) {
-    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat source;
-    if (!in || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
-        return false;
-    // Opened without O_TRUNC first, so that copying a file onto itself is
-    // refused before it is emptied. A running executable fails here
-    // (ETXTBSY), which is how a file in use shows on Linux.
-    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, source.st_mode & 0777));
-    struct stat target;
-    if (!out || ::fstat(out.get(), &target) != 0)
-        return false;
-    if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
-        return false;
-    if (::ftruncate(out.get(), 0) != 0 || !copy_contents(in.get(), out.get()))
-        return false;
-    // The copy must run like the original: it takes the source's permissions
-    // even when it replaced an older file.
-    if (::fchmod(out.get(), source.st_mode & 0777) != 0)
-        return false;
-    return posix::close_checked(out.release());
-}
-
 std::optional<HeldFile> copy_held(const Path& from, const Path& to) {
+    // The source is this program's own running file, which nobody can write:
+    // its bytes are written from a mapping of it.
     UniqueFd in(posix::open_retrying(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat source;
-    if (!in || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
+    if (!in || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode) || source.st_size == 0)
         return std::nullopt;
-    UniqueFd out(posix::create_new(to, source.st_mode & 0777));
-    const auto copied = out ? posix::fd_identity(out.get()) : std::nullopt;
-    const bool complete = copied && copy_contents(in.get(), out.get()) &&
-                          ::fchmod(out.get(), source.st_mode & 0777) == 0;
-    if (!out || !posix::close_checked(out.release()) || !complete) {
-        if (copied)
-            ::unlink(to.c_str());
+    const std::size_t size = std::size_t(source.st_size);
+    void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, in.get(), 0);
+    if (view == MAP_FAILED)
         return std::nullopt;
-    }
-    return posix::hold(to, *copied);
+    // Nothing may be at `to` yet.
+    auto held =
+        platform::exists(to)
+            ? std::nullopt
+            : posix::write_new_held(to, std::span(static_cast<const std::byte*>(view), size),
+                                    source.st_mode & 0777);
+    ::munmap(view, size);
+    return held;
 }
 
 } // namespace platform

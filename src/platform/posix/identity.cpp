@@ -3,9 +3,12 @@
 #include "platform/platform.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +49,34 @@ bool is_private(const struct stat& info) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
 }
 
+// The folder to use inside a shared one, or nothing. The name
+// "Fendrake-Setup-temp-" and the user's id, made on first use, where a
+// caller finds the result file; when someone else took that name (or made
+// it a link, or opened it to others), a new folder of a random name in its
+// place, for this process's run.
+std::optional<Path> own_folder_in(const Path& shared) {
+    const std::string name =
+        std::string(names::own_temp_folder_prefix) + std::to_string(::geteuid());
+    const Path own = shared / Path(name);
+    ::mkdir(own.c_str(), 0700);
+    struct stat info;
+    if (::lstat(own.c_str(), &info) == 0 && is_private(info) && (info.st_mode & 077) == 0)
+        return own;
+    // Made once for each shared folder asked about, so that every part of
+    // one run uses the same.
+    static std::mutex made_lock;
+    static std::vector<std::pair<Path, Path>> made;
+    const std::lock_guard lock(made_lock);
+    for (const auto& [in, fresh] : made)
+        if (in == shared)
+            return fresh;
+    std::string fresh = (shared / Path(name + "-XXXXXX")).native();
+    if (::mkdtemp(fresh.data()) == nullptr)
+        return std::nullopt;
+    made.emplace_back(shared, Path(fresh));
+    return Path(std::move(fresh));
+}
+
 } // namespace
 
 std::optional<Path> temp_folder() {
@@ -55,18 +86,17 @@ std::optional<Path> temp_folder() {
     if (!shared.is_absolute())
         return std::nullopt;
     struct stat info;
-    if (::stat(shared.c_str(), &info) == 0 && is_private(info))
+    if (::stat(shared.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    if (is_private(info))
         return shared;
     // A folder that others may write to (/tmp itself) is never used as it
     // is: anyone could plant the names the program writes, or take them over
-    // once written. A folder of this user's own inside it is, made on first
-    // use; one of that name that someone else made is refused.
-    const Path own =
-        shared / Path(std::string(names::own_temp_folder_prefix) + std::to_string(::geteuid()));
-    ::mkdir(own.c_str(), 0700);
-    if (::lstat(own.c_str(), &info) != 0 || !is_private(info) || (info.st_mode & 077) != 0)
+    // once written. One without the sticky bit is not used at all: there
+    // anyone may also rename or delete this user's own folder inside it.
+    if ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0)
         return std::nullopt;
-    return own;
+    return own_folder_in(shared);
 }
 
 } // namespace platform

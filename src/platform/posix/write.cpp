@@ -72,34 +72,26 @@ bool write_bytes(int fd, std::span<const std::byte> bytes) {
 
 } // namespace
 
-WriteResult write_file(const Path& path, std::span<const std::byte> bytes) {
-    // Whatever stands at the name goes first and the file is made new, so
-    // that neither a symbolic nor a hard link there is ever written through.
-    if (!posix::clear_name(path))
-        return WriteResult::not_opened;
-    const int fd = posix::create_new(path, 0777);
-    if (fd < 0)
-        return WriteResult::not_opened;
-    make_runnable(fd);
-    const bool written = write_bytes(fd, bytes);
-    const bool closed = posix::close_checked(fd);
-    return written && closed ? WriteResult::written : WriteResult::partly_written;
-}
+namespace posix {
 
-std::optional<HeldFile> write_held(const Path& path, std::span<const std::byte> bytes) {
-    if (!posix::clear_name(path))
+std::optional<HeldFile> write_new_held(const Path& path, std::span<const std::byte> bytes,
+                                       mode_t mode) {
+    if (!clear_name(path))
         return std::nullopt;
-    posix::UniqueFd file(posix::create_new(path, 0777));
+    UniqueFd file(create_new(path, mode));
     if (!file)
         return std::nullopt;
     make_runnable(file.get());
-    const auto written = posix::fd_identity(file.get());
-    const bool complete = write_bytes(file.get(), bytes) && written;
-    if (!posix::close_checked(file.release()) || !complete) {
+    auto held = write_bytes(file.get(), bytes) ? hold(path, std::move(file), bytes) : std::nullopt;
+    if (!held)
         ::unlink(path.c_str()); // the file this call made, in a folder of this user's own
-        return std::nullopt;
-    }
-    return posix::hold(path, *written);
+    return held;
+}
+
+} // namespace posix
+
+std::optional<HeldFile> write_held(const Path& path, std::span<const std::byte> bytes) {
+    return posix::write_new_held(path, bytes, 0777);
 }
 
 namespace half {

@@ -1,4 +1,4 @@
-// Single files and folders: metadata query, identity, folder creation, copy,
+// Single files and folders: metadata query, identity, folder creation,
 // delete.
 #include "platform/platform.h"
 
@@ -98,17 +98,6 @@ bool delete_file(const Path& path) {
            GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
            !(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
            win32::mark_for_deletion(entry.get());
-}
-
-bool copy_file_replacing(const Path& from, const Path& to) {
-    // Copying a file onto itself would empty it first; a target in use
-    // (running, or open without sharing) makes CopyFileW fail.
-    const auto source = file_identity(from);
-    if (!source)
-        return false;
-    if (const auto target = file_identity(to); target && *target == *source)
-        return false;
-    return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
 } // namespace platform

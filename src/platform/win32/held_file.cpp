@@ -1,6 +1,9 @@
+// Program files held open from their writing until they are started or
+// loaded.
 #include "platform/win32/held_file.h"
 
 #include "platform/win32/entry_handle.h"
+#include "platform/win32/owner.h"
 #include "platform/win32/removal.h"
 
 #include <algorithm>
@@ -9,35 +12,6 @@
 #include <span>
 #include <utility>
 #include <vector>
-
-namespace platform::win32 {
-
-// The writing handle must be closed before the system's loader can open the
-// file; what happens between the two opens is caught by reading it back.
-UniqueHandle write_and_hold(const Path& path, std::span<const std::byte> bytes) {
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return {};
-    DWORD written = 0;
-    const bool ok = WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    if (!CloseHandle(file.release()) || !ok)
-        return {};
-    UniqueHandle held(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!held)
-        return {};
-    std::vector<std::byte> back(bytes.size() + 1);
-    DWORD read = 0;
-    if (!ReadFile(held.get(), back.data(), DWORD(back.size()), &read, nullptr) ||
-        read != bytes.size() || !std::equal(bytes.begin(), bytes.end(), back.begin()))
-        return {};
-    return held;
-}
-
-} // namespace platform::win32
 
 namespace platform {
 
@@ -104,50 +78,108 @@ bool holds_bytes(HANDLE file, std::span<const std::byte> expected) {
            (expected.empty() || std::memcmp(bytes->data(), expected.data(), expected.size()) == 0);
 }
 
-// Opens the file just written for reading only, sharing only reading: from
-// then on nobody can write, rename or delete it, and it can still be started.
-// Someone who held it in the moment between the writing handle's close and
-// this one (and so may have changed it) is waited for and caught by
-// reading it back.
-UniqueHandle hold(const Path& path) {
+// What everyone the file's permissions name may do with it: read and run
+// it, read and set its attributes, and delete it. Nobody may write it or
+// change its permissions: the entry for the owner's rights takes the owner's
+// implied right to rewrite them.
+constexpr DWORD read_run_delete =
+    FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | FILE_WRITE_ATTRIBUTES | DELETE;
+
+// The permissions a written program file is created with: those rights, for
+// its owner, this user and the system account, and no inherited entry.
+struct ProgramFileSecurity {
+    std::vector<unsigned char> acl_bytes;
+    SECURITY_DESCRIPTOR descriptor;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+};
+
+bool add_sid_entry(PACL acl, WELL_KNOWN_SID_TYPE type) {
+    unsigned char sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    return CreateWellKnownSid(type, nullptr, sid, &size) &&
+           AddAccessAllowedAce(acl, ACL_REVISION, read_run_delete, sid);
+}
+
+bool make_security(ProgramFileSecurity& security) {
+    auto user = win32::current_user_sid();
+    if (!user)
+        return false;
+    security.acl_bytes.resize(sizeof(ACL) +
+                              3 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE));
+    const auto acl = reinterpret_cast<PACL>(security.acl_bytes.data());
+    return InitializeAcl(acl, DWORD(security.acl_bytes.size()), ACL_REVISION) &&
+           add_sid_entry(acl, WinCreatorOwnerRightsSid) &&
+           AddAccessAllowedAce(acl, ACL_REVISION, read_run_delete, user->data()) &&
+           add_sid_entry(acl, WinLocalSystemSid) &&
+           InitializeSecurityDescriptor(&security.descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&security.descriptor, TRUE, acl, FALSE) &&
+           SetSecurityDescriptorControl(&security.descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+}
+
+// Opens the file at `path` once more for reading, beside the handles this
+// process has on it (sharing what they use), a link never followed.
+UniqueHandle reopen(const Path& path, DWORD share) {
     return win32::patiently([&] {
-        return UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        return UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     });
+}
+
+bool write_all(HANDLE file, std::span<const std::byte> bytes) {
+    DWORD count = 0;
+    for (std::size_t done = 0; done < bytes.size(); done += count)
+        if (!WriteFile(file, bytes.data() + done,
+                       DWORD(std::min<std::size_t>(bytes.size() - done, 64u << 20)), &count,
+                       nullptr) ||
+            count == 0)
+            return false;
+    return true;
+}
+
+// The file is never without a handle of this process that keeps a holder
+// who shares nothing out: the writing handle shares only reading, a second
+// handle joins it before it is closed, and the hold, which shares only
+// reading too, joins that one. Nobody can write the file once the writing
+// handle is closed (its permissions allow it nobody), and the hold then
+// keeps it from being renamed or deleted; what happened to it before the
+// hold is caught by checking it through the hold.
+UniqueHandle write_new(const Path& path, std::span<const std::byte> bytes) {
+    ProgramFileSecurity security;
+    if (!make_security(security))
+        return {};
+    // A name just removed stays taken (access denied) while a reader that
+    // shares deletion still holds the old file, where the system has no
+    // POSIX semantics: that is waited for too.
+    UniqueHandle file = win32::patiently([&] {
+        return UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                        &security.attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr));
+    });
+    if (!file)
+        return {};
+    const auto written = win32::handle_identity(file.get());
+    UniqueHandle bridge;
+    if (written && write_all(file.get(), bytes))
+        bridge = reopen(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!bridge || win32::handle_identity(bridge.get()) != written) {
+        win32::mark_for_deletion(file.get());
+        return {};
+    }
+    if (!CloseHandle(file.release()))
+        return {};
+    UniqueHandle held = reopen(path, FILE_SHARE_READ);
+    if (!held || win32::handle_identity(held.get()) != written || !holds_bytes(held.get(), bytes))
+        return {};
+    return held;
 }
 
 } // namespace
 
 std::optional<HeldFile> write_held(const Path& path, std::span<const std::byte> bytes) {
-    if (!win32::remove_at_name(path, true))
+    if (!win32::remove_at_name(path))
         return std::nullopt;
-    // A name just removed stays taken while a reader that shares deletion
-    // still holds the old file, where the system has no POSIX semantics.
-    UniqueHandle file = win32::patiently([&] {
-        UniqueHandle made(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!made && GetLastError() == ERROR_ACCESS_DENIED)
-            SetLastError(ERROR_SHARING_VIOLATION);
-        return made;
-    });
-    if (!file)
-        return std::nullopt;
-    const auto written = win32::handle_identity(file.get());
-    DWORD count = 0;
-    bool complete = written.has_value();
-    for (std::size_t done = 0; complete && done < bytes.size(); done += count)
-        complete = WriteFile(file.get(), bytes.data() + done,
-                             DWORD(std::min<std::size_t>(bytes.size() - done, 64u << 20)), &count,
-                             nullptr) &&
-                   count != 0;
-    if (!complete) {
-        win32::mark_for_deletion(file.get());
-        return std::nullopt;
-    }
-    if (!CloseHandle(file.release()))
-        return std::nullopt;
-    UniqueHandle held = hold(path);
-    if (!held || win32::handle_identity(held.get()) != written || !holds_bytes(held.get(), bytes))
+    UniqueHandle held = write_new(path, bytes);
+    if (!held)
         return std::nullopt;
     return HeldFile(new HeldFile::Handle{path, std::move(held)});
 }
@@ -157,17 +189,19 @@ std::optional<HeldFile> copy_held(const Path& from, const Path& to) {
     const UniqueHandle source(CreateFileW(from.c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!source || !CopyFileW(from.c_str(), to.c_str(), TRUE))
+    if (!source)
         return std::nullopt;
-    UniqueHandle held = hold(to);
     const View original(source.get());
     const auto bytes = original.bytes();
-    if (!held || !bytes || !holds_bytes(held.get(), *bytes))
+    if (!bytes)
+        return std::nullopt;
+    UniqueHandle held = write_new(to, *bytes);
+    if (!held)
         return std::nullopt;
     return HeldFile(new HeldFile::Handle{to, std::move(held)});
 }
 
-std::optional<Child> start_hidden(HeldFile program, const std::vector<std::string>& args) {
+std::optional<Child> start_hidden(const HeldFile& program, const std::vector<std::string>& args) {
     return win32::patiently([&] { return start_hidden(program.path(), args); });
 }
 

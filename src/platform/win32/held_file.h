@@ -1,22 +1,29 @@
-// Writing a file that the program then loads, so that what loads is what it
-// wrote (the web view's loader DLL, in a folder made for it just now).
-// Windows only: POSIX cannot bar a file's owner from changing it, and nothing
-// there loads a file the program writes.
+// The one patience rule for files the program writes and then starts or
+// loads (the package, the relaunch copy, the web view's loader DLL): a
+// scanner that reads such a file the moment it appears holds it for seconds
+// and answers others with a sharing violation or a denied access.
 #pragma once
 
-#include "platform/path.h"
-#include "platform/win32/handle.h"
+#include "platform/platform.h"
 
-#include <cstddef>
-#include <span>
+#include <windows.h>
 
 namespace platform::win32 {
 
-// Creates `path` (never an existing file), writes `bytes`, and returns a
-// handle that keeps the file open for reading only, sharing neither writing
-// nor deletion, so that it can be loaded but not changed, replaced or renamed
-// until the handle is closed. An empty handle when any step fails or the file
-// read back is not what was written.
-UniqueHandle write_and_hold(const Path& path, std::span<const std::byte> bytes);
+// Calls `attempt` until it gives something, or fails with another error
+// than a sharing violation or a denied access, or holder_patience has
+// passed. The last error is the attempt's own.
+template <class Attempt> auto patiently(Attempt attempt) {
+    const ULONGLONG until = GetTickCount64() + ULONGLONG(holder_patience.count());
+    for (;;) {
+        auto result = attempt();
+        const DWORD error = GetLastError();
+        if (result || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+            GetTickCount64() >= until)
+            return result;
+        Sleep(50);
+        SetLastError(error);
+    }
+}
 
 } // namespace platform::win32

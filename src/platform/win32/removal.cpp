@@ -1,5 +1,7 @@
 #include "platform/win32/removal.h"
 
+#include "platform/win32/held_file.h"
+
 namespace platform::win32 {
 
 namespace {
@@ -52,9 +54,8 @@ bool mark_for_deletion(HANDLE entry) {
            SetFileInformationByHandle(entry, FileDispositionInfo, &classic, sizeof classic);
 }
 
-bool remove_at_name(const Path& path, bool patient) {
-    UniqueHandle entry =
-        patient ? patiently([&] { return open_for_removal(path); }) : open_for_removal(path);
+bool remove_at_name(const Path& path) {
+    UniqueHandle entry = patiently([&] { return open_for_removal(path); });
     if (!entry)
         return GetLastError() == ERROR_FILE_NOT_FOUND;
     FILE_ATTRIBUTE_TAG_INFO tag;

@@ -1,5 +1,4 @@
-// Removing what stands at a name through its own handle, and waiting a
-// moment for a file that another program holds without sharing.
+// Removing what stands at a name through its own handle.
 #pragma once
 
 #include "platform/path.h"
@@ -8,23 +7,6 @@
 #include <windows.h>
 
 namespace platform::win32 {
-
-// How long a sharing violation is tried again: a scanner that reads a
-// freshly written program holds it for a moment.
-constexpr DWORD sharing_patience_ms = 2000;
-
-// Calls `attempt` until it gives something, or fails with another error
-// than a sharing violation, or sharing_patience_ms have passed. The last
-// error is the attempt's own.
-template <class Attempt> auto patiently(Attempt attempt) {
-    const ULONGLONG until = GetTickCount64() + sharing_patience_ms;
-    for (;;) {
-        auto result = attempt();
-        if (result || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() >= until)
-            return result;
-        Sleep(50);
-    }
-}
 
 // Opens what stands at `path` as itself, a link never followed, to delete
 // it: with DELETE and attribute access, sharing reading and writing but not
@@ -40,8 +22,8 @@ UniqueHandle open_for_removal(const Path& path);
 bool mark_for_deletion(HANDLE entry);
 
 // Removes the file or link at `path` as itself; true when nothing is left
-// there (or nothing was). A real folder stays and gives false. With
-// `patient`, a holder that shares nothing is waited for (patiently).
-bool remove_at_name(const Path& path, bool patient);
+// there (or nothing was). A real folder stays and gives false. A holder that
+// shares nothing is waited for (patiently, held_file.h).
+bool remove_at_name(const Path& path);
 
 } // namespace platform::win32

@@ -3,7 +3,6 @@
 
 #include "platform/win32/entry_handle.h"
 #include "platform/win32/handle.h"
-#include "platform/win32/removal.h"
 
 #include <algorithm>
 #include <string>
@@ -39,26 +38,6 @@ bool is_plain_file(HANDLE file) {
            !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
            info.nNumberOfLinks == 1;
 }
-
-} // namespace
-
-WriteResult write_file(const Path& path, std::span<const std::byte> bytes) {
-    // Whatever stands at the name goes first, through its own handle, and the
-    // file is made new: neither a link nor a hard link there is written
-    // through. No sharing while it is written: a file held open by someone
-    // else, or a running program, cannot be removed and nothing changes.
-    if (!win32::remove_at_name(path, false))
-        return WriteResult::not_opened;
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return WriteResult::not_opened;
-    const bool written = write_all(file.get(), bytes.data(), bytes.size());
-    const bool closed = CloseHandle(file.release()) != 0;
-    return written && closed ? WriteResult::written : WriteResult::partly_written;
-}
-
-namespace {
 
 struct Sibling {
     Path path;

@@ -64,14 +64,16 @@ std::expected<Loader, std::string> load_loader() {
         return std::unexpected(std::string("no folder of its own could be made for the web view"));
     const auto dll = *folder / L"WebView2Loader.dll";
     Loader loader{*folder};
-    platform::win32::UniqueHandle held =
-        platform::win32::write_and_hold(dll, std::as_bytes(std::span(*bytes)));
+    // Held from its writing until it is loaded, so that what loads is what
+    // was written; a scanner reading it meanwhile is waited for.
+    auto held = platform::write_held(dll, std::as_bytes(std::span(*bytes)));
     if (!held) {
         discard_loader(loader);
         return std::unexpected(std::string("the web view's loader could not be written"));
     }
     // The loader imports system DLLs only: nothing is looked for beside it.
-    loader.module = LoadLibraryExW(dll.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    loader.module = platform::win32::patiently(
+        [&] { return LoadLibraryExW(dll.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32); });
     held.reset();
     if (!loader.module) {
         discard_loader(loader);

@@ -39,7 +39,7 @@ Link link_folder(const fs::path& link, const fs::path& target);
 // POSIX, none on Windows.
 std::uint64_t link_size(const fs::path& link, const fs::path& target);
 
-// A text's bytes, as the platform's write_file takes them.
+// A text's bytes, as the platform's write_held takes them.
 inline std::span<const std::byte> bytes_of(const std::string& text) {
     return std::as_bytes(std::span(text));
 }

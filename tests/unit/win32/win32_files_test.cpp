@@ -38,18 +38,6 @@ TEST(Win32Files, DeleteTreeRefusesRootsAndDevicePathRoots) {
         EXPECT_FALSE(platform::delete_tree(fs::path(root))) << fs::path(root);
 }
 
-TEST(Win32Files, WriteIsRefusedWhileAnotherHolderSharesNothing) {
-    ScratchFolder scratch;
-    const fs::path name = scratch / L"package.exe";
-    contract::put(name, "old");
-    const HANDLE held =
-        CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(platform::write_file(name, bytes_of("new")), platform::WriteResult::not_opened);
-    CloseHandle(held);
-    EXPECT_EQ(contract::get(name), "old");
-}
-
 TEST(Win32Files, AtomicWriteFallsBackToInPlaceWhenTheRenameIsRefused) {
     ScratchFolder scratch;
     const fs::path name = scratch / L"result.txt";
