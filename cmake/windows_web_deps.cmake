@@ -95,6 +95,9 @@ target_include_directories(fendrake_brotlidec SYSTEM PUBLIC ${brotli_c}/include)
 target_compile_options(fendrake_brotlidec PRIVATE -w) # not this project's code
 
 # nlohmann/json: a config package that points at a folder holding only it.
+# Built without exceptions (JSON_NOEXCEPTION: a throw would end the program):
+# the program parses without them and writes with invalid text replaced, so
+# no call throws, and nothing catches a JSON exception; about 10 KB less.
 set(FENDRAKE_NLOHMANN_INCLUDE /usr/include/nlohmann CACHE PATH "Debian's nlohmann/json headers")
 if(NOT EXISTS ${FENDRAKE_NLOHMANN_INCLUDE}/json.hpp)
   message(FATAL_ERROR "No nlohmann/json at ${FENDRAKE_NLOHMANN_INCLUDE}: install nlohmann-json3-dev")
@@ -105,7 +108,8 @@ file(WRITE ${deps_dir}/json/nlohmann_jsonConfig.cmake
   "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
   "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
   "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
-  "    INTERFACE_INCLUDE_DIRECTORIES ${deps_dir}/json/include)\n"
+  "    INTERFACE_INCLUDE_DIRECTORIES ${deps_dir}/json/include\n"
+  "    INTERFACE_COMPILE_DEFINITIONS JSON_NOEXCEPTION)\n"
   "endif()\n")
 file(WRITE ${deps_dir}/json/nlohmann_jsonConfigVersion.cmake
   "set(PACKAGE_VERSION 3)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
