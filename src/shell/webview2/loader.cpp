@@ -12,7 +12,6 @@
 #include "text/text.h"
 
 #include <array>
-#include <cstdio>
 #include <span>
 
 namespace shell::webview2 {

@@ -25,9 +25,6 @@
 
 #include <shlwapi.h>
 
-#include <cstdio>
-#include <cwchar>
-
 namespace shell {
 namespace {
 
