@@ -10,10 +10,12 @@ cd "$(dirname "$0")"
 # Debian packages, in lists by what needs them: `bash setup.sh demo` installs
 # only the first, the tests and the benchmarks every list.
 # The Linux build and its window: Xvfb gives it a display where there is no
-# desktop, and the demo checks with xdpyinfo that the display answers.
+# desktop, and the demo checks with xdpyinfo that the display answers;
+# dpkg-dev for apt-get source, which brings Brotli's sources from Debian (the
+# page tool's encoder and checking decoder, and the Windows program's decoder).
 LINUX_PACKAGES=(
   g++ cmake ninja-build pkg-config libbrotli-dev libssl-dev libwebkit2gtk-4.1-dev
-  nlohmann-json3-dev xvfb xdotool x11-utils
+  nlohmann-json3-dev xvfb xdotool x11-utils dpkg-dev
 )
 # The Linux test tiers: GoogleTest, the fuzz tier's clang, the page tier's
 # Chromium, the window tier's screenshots (ImageMagick).
@@ -22,9 +24,8 @@ TEST_PACKAGES=(
 )
 WINDOWS_PACKAGES=(
   # The Windows build: cross compiler, the demo package's makensis, Wine,
-  # osslsigncode for signing (and its test), and dpkg-dev for apt-get source,
-  # which brings Brotli's sources from Debian.
-  g++-mingw-w64-x86-64-posix nsis wine wine64 osslsigncode dpkg-dev
+  # osslsigncode for signing (and its test).
+  g++-mingw-w64-x86-64-posix nsis wine wine64 osslsigncode
 )
 
 # ensure_packages <package>...: installs those of them that are missing.

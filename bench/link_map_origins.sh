@@ -27,7 +27,7 @@ function origin(file,    member, lib) {
     if (lib ~ /^libgcc/) return "libgcc (unwinder, helpers)"
     if (lib ~ /^libwinpthread/) return "winpthread"
     if (lib ~ /^lib(mingw|msvcrt|moldname)/ || lib ~ /^crt.*\.o$/ || file ~ /mingw32\/lib\//) return "mingw-w64 C runtime and import stubs"
-    if (lib == "libfendrake_brotlidec.a") return "Brotli decoder and dictionary"
+    if (lib == "libfendrake_brotlidec.a") return "Brotli decoder (its dictionary left out)"
     if (lib == "libfendrake_assets.a") return "page files (asset table)"
     if (file ~ /dll stuff/) return "import tables"
     if (file ~ /package_bytes/) return "the carried package"

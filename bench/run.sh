@@ -4,7 +4,7 @@
 #   bash setup.sh bench        (installs missing packages first)
 #   bash bench/run.sh
 # Builds in build/bench/ only: standin/ (the stand-ins), large/ (the program
-# with a 145,608,050-byte package built in, and the bench tools).
+# with a 145,608,050-byte package built in, and the bench tools, bench/ there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -34,7 +34,7 @@ echo "  (figures only: never part of the tests' pass or fail)"
 
 say "Building (build/bench/standin, build/bench/large)"
 # The stand-ins are built exactly as the tests build them.
-quietly cmake -S bench -B "$out/standin" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quietly cmake -S . -B "$out/standin" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENDRAKE_TESTS=OFF
 quietly cmake --build "$out/standin" --target standins -j2
 standins=$out/standin/standins/bin
 installed_size=$(sed -n 's/^FENDRAKE_STANDIN_PRODUCT_BYTES:STRING=//p' "$out/standin/CMakeCache.txt")
@@ -51,18 +51,19 @@ if [ ! -e "$package" ] || [ "$standins/standin-package" -nt "$package" ]; then
   mv "$package.part" "$package"
 fi
 
-quietly cmake -S bench -B "$out/large" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENDRAKE_TESTS=OFF \
+quietly cmake -S . -B "$out/large" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENDRAKE_TESTS=OFF \
   -DFENDRAKE_PACKAGE="$package" -DFENDRAKE_EXPECTED_INSTALLED_SIZE="$installed_size"
-quietly cmake --build "$out/large" --target bench_tools -j2
+quietly cmake --build "$out/large" -j2
 large=$out/large
-program="$large/fendrake/src/Fendrake Setup.exe"
+bench=$large/bench
+program="$large/src/Fendrake Setup.exe"
 echo "  program: $program ($(stat -c %s "$program") bytes)"
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
 
 say "1. Writing the package: write step vs cp, 7 rounds, page cache warm"
-"$large/bench_write" "$package" "$scratch/write" 7 || echo "  (a run failed)"
+"$bench/bench_write" "$package" "$scratch/write" 7 || echo "  (a run failed)"
 
 say "2. Peak private memory of 'Fendrake Setup.exe --auto' with the 146 MB package"
 area=$scratch/memory
@@ -71,14 +72,14 @@ mkdir -p "$area"/{LocalAppData,AppData,Temp,Registry}
   export LOCALAPPDATA=$area/LocalAppData APPDATA=$area/AppData TMPDIR=$area/Temp
   export FENDRAKE_REGISTRY=$area/Registry FENDRAKE_PACKAGE_PACE_MS=0
   export PATH=$standins:$PATH
-  "$large/bench_memory" "$program" || true
+  "$bench/bench_memory" "$program" || true
   echo "  result file: $(cat "$TMPDIR/fendrake-setup-result.txt" 2>/dev/null || echo '(none)')"
   folder="$LOCALAPPDATA/Programs/Fendrake Tweaks"
   [ -d "$folder" ] && echo "  installed: $(find "$folder" -type f | wc -l) files, $(du -sb "$folder" | cut -f1) bytes"
 )
 
 say "3. Engine overhead: run_install against a package that sleeps 2 s"
-"$large/bench_overhead" "$standins" "$large/shim" "$large/bench_sleep_package" \
+"$bench/bench_overhead" "$standins" "$bench/shim" "$bench/bench_sleep_package" \
   "$scratch/overhead" 5 2000 || echo "  (a run failed)"
 
 say "4. The window: time to the page shown against MiniBrowser, idle memory, binary size"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The window's figures (never pass or fail), on a virtual display of its own:
 #   - time from process start to the page shown, median of 5, against
-#     Debian's WebKitGTK MiniBrowser showing the same page from files
-#     (goal: at most 1.2 times MiniBrowser's);
+#     Debian's WebKitGTK MiniBrowser showing the same page from files, the
+#     two started by turns (goal: at most 0.8 times MiniBrowser's);
 #   - peak resident memory while idle on the start step: the program's own
 #     process, and with the web view's helper processes;
 #   - the Linux binary's size.
@@ -21,11 +21,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ ! -x "$build/src/Fendrake Setup.exe" ]; then
+# The watcher (window_first_paint.cpp) is built with the program.
+first_paint=$build/bench/bench_window_first_paint
+if [ ! -x "$build/src/Fendrake Setup.exe" ] || [ ! -x "$first_paint" ]; then
   [ -f "$build/CMakeCache.txt" ] || cmake --preset linux >/dev/null
-  cmake --build "$build" --target fendrake_setup standins page_bundle -j2 >/dev/null
+  cmake --build "$build" --target fendrake_setup standins page_bundle bench_window_first_paint \
+    -j2 >/dev/null
 fi
-c++ -std=c++23 -O2 bench/window_first_paint.cpp -o "$work/first_paint" -lX11
 
 for ((n = 90; n < 200; n++)); do
   [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
@@ -50,21 +52,28 @@ area() {
 }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-times() { # times COMMAND...: one figure per run, in milliseconds
-  local i
-  for ((i = 0; i < runs; i++)); do
-    area
-    "$work/first_paint" -- "$@"
-    sleep 0.5
-  done
+once() { # once FILE COMMAND...: one run's milliseconds appended to FILE
+  local file=$1
+  shift
+  area
+  "$first_paint" -- "$@" >>"$file" 2>>"$work/watcher.log" || echo "  (a run of $1 failed)"
+  sleep 0.5
 }
 
-echo "== Time from process start to the page shown (median of $runs, ms; load $(cut -d' ' -f1 /proc/loadavg))"
-ours=$(times "$build/src/Fendrake Setup.exe" | tee "$work/ours" | median)
-theirs=$(times "$minibrowser" "file://$work/page/index.html" | tee "$work/theirs" | median)
+echo "== Time from process start to the page shown (median of $runs, ms; load $(cut -d' ' -f1 /proc/loadavg), $(nproc) cores)"
+# By turns, so that a change in the machine's load falls on both alike.
+: >"$work/ours"
+: >"$work/theirs"
+for ((i = 0; i < runs; i++)); do
+  once "$work/ours" "$build/src/Fendrake Setup.exe"
+  once "$work/theirs" "$minibrowser" "file://$work/page/index.html"
+done
+ours=$(median <"$work/ours")
+theirs=$(median <"$work/theirs")
 echo "  Fendrake Setup: $ours   (runs: $(paste -sd' ' "$work/ours"))"
 echo "  MiniBrowser:    $theirs   (runs: $(paste -sd' ' "$work/theirs"))"
-awk -v a="$ours" -v b="$theirs" 'BEGIN { r = a / b; printf "  ratio %.2f (goal: at most 1.20): %s\n", r, (r <= 1.2 ? "met" : "NOT met") }'
+awk -v a="$ours" -v b="$theirs" 'BEGIN { r = a / b; printf "  ratio %.2f (goal: at most 0.80): %s\n", r, (r <= 0.8 ? "met" : "NOT met") }'
+echo "  the watcher's own CPU time per run: $(sed -n 's/.*: \([0-9]*\) ms of CPU time.*/\1/p' "$work/watcher.log" | paste -sd' ') ms"
 
 echo "== Peak resident memory, idle on the start step"
 area

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows window's figures (never part of the tests' pass or fail):
 #   1. the size of "Fendrake Setup.exe" minus the package it carries, with the
-#      WebView2 backend (goal: at most 1.0 MB), and the part of it that is the
+#      WebView2 backend (goal: at most 800,000 bytes), and the part of it that is the
 #      carried WebView2 loader;
 #   2. the time from starting the windowed program under Wine (no WebView2
 #      runtime there) to the missing-runtime dialog being on screen, median of
@@ -29,7 +29,7 @@ echo "  program minus package: $program bytes ($(awk -v b=$program 'BEGIN{printf
 "${MINGW_STRIP:-x86_64-w64-mingw32-strip}" -o "$out/stripped.exe" "$exe"
 stripped=$(($(stat -c %s "$out/stripped.exe") - package_bytes))
 echo "  stripped, minus package: $stripped bytes ($(awk -v b=$stripped 'BEGIN{printf "%.2f", b/1048576}') MiB)"
-if ((stripped <= 1048576)); then echo "  goal (at most 1.0 MB): met"; else echo "  goal (at most 1.0 MB): NOT met"; fi
+if ((stripped <= 800000)); then echo "  goal (at most 800,000 bytes): met"; else echo "  goal (at most 800,000 bytes): NOT met"; fi
 
 echo "== 2. Start to the missing-runtime dialog under Wine"
 WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)

@@ -18,12 +18,12 @@ export WINEPREFIX=$out/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.ex
 export HOME=$out/home
 mkdir -p "$out"
 
-cxx=(x86_64-w64-mingw32-g++-posix -std=c++23 -O2 -municode -static -DUNICODE -D_UNICODE
-     -I"$repo/src" -DFENDRAKE_CARRIED_VERSION='"2.9.0"')
-"${cxx[@]}" -o "$out/package_write_bench.exe" bench/wine/package_write_bench.cpp \
-    "$build/src/libfendrake_platform.a" "$build/src/libfendrake_text.a" -lshell32
-"${cxx[@]}" -o "$out/peak_private_memory.exe" bench/wine/peak_private_memory.cpp \
-    src/platform/win32/command_line_quoting.cpp -lpsapi
+# The bench programs (bench/CMakeLists.txt) are built with the program.
+[ -f "$build/CMakeCache.txt" ] || cmake --preset windows >/dev/null
+cmake --build --preset windows --target fendrake_setup fendrake_setup_no_window \
+    bench_package_write bench_peak_private_memory >/dev/null
+package_write_bench=$build/bench/bench_package_write.exe
+peak_private_memory=$build/bench/bench_peak_private_memory.exe
 
 bash tests/wine/make_prefix.sh "$wine" "$wineserver" "$WINEPREFIX" "$repo/build/tools" \
     "$build/tests/standins/tasklist.exe" >/dev/null
@@ -39,15 +39,14 @@ uninstall_all() {
 }
 ms() { date +%s%3N; }
 
-echo "== Size, the package left out (goals: at most 1.0 MB = 1048576 bytes with the window, 0.5 MB = 524288 without)"
+echo "== Size, the package left out (goals: at most 800,000 bytes with the window, 524,288 (0.5 MiB) without)"
 # Without the window: the same program with the shell that has none
 # (bench/wine/no_window_shell.cpp), a target built for this figure only.
-cmake --build --preset windows --target fendrake_setup_no_window >/dev/null
 no_window="$build/src/fendrake_setup_no_window.exe"
 size=$(stat -c %s "$setup") pkg=$(stat -c %s "$package") bare=$(stat -c %s "$no_window")
 echo "Fendrake Setup.exe $size bytes, package $pkg bytes"
 goal() { if (($1 <= $2)); then echo met; else echo NOT met; fi; }
-echo "with the window:    $((size - pkg)) bytes, goal $(goal $((size - pkg)) 1048576)"
+echo "with the window:    $((size - pkg)) bytes, goal $(goal $((size - pkg)) 800000)"
 echo "without the window: $((bare - pkg)) bytes, goal $(goal $((bare - pkg)) 524288)"
 echo "== Where the bytes with the window come from (input sections by origin, from the link map)"
 bash bench/link_map_origins.sh "$build/src/fendrake_setup.map" | grep -v 'the carried package'
@@ -66,12 +65,12 @@ echo "setup --auto $best_setup ms, package alone $best_package ms, overhead $((b
 
 echo "== Package write against CopyFileW of the same bytes"
 mkdir -p "$out/scratch"
-w "$(win_path "$out/package_write_bench.exe")" "$(win_path "$package")" "$(win_path "$out/scratch")" 5 | tr -d '\r'
+w "$(win_path "$package_write_bench")" "$(win_path "$package")" "$(win_path "$out/scratch")" 5 | tr -d '\r'
 head -c 145608050 /dev/urandom >"$out/scratch/large.bin"
 echo "(a 145,608,050-byte file, the real package's size)"
-w "$(win_path "$out/package_write_bench.exe")" "$(win_path "$out/scratch/large.bin")" "$(win_path "$out/scratch")" 3 | tr -d '\r'
+w "$(win_path "$package_write_bench")" "$(win_path "$out/scratch/large.bin")" "$(win_path "$out/scratch")" 3 | tr -d '\r'
 rm -rf "$out/scratch"
 
 echo "== Peak private memory during --auto"
 uninstall_all
-w "$(win_path "$out/peak_private_memory.exe")" "$(win_path "$setup")" --auto | tr -d '\r'
+w "$(win_path "$peak_private_memory")" "$(win_path "$setup")" --auto | tr -d '\r'

@@ -27,9 +27,9 @@ if(FENDRAKE_SIGNING)
 endif()
 
 # The program without its window (the shell in bench/wine/no_window_shell.cpp:
-# the windowed mode cannot start), built only for bench/wine.sh, which prints
-# what the window costs.
-add_executable(fendrake_setup_no_window EXCLUDE_FROM_ALL main/win32/entry_point.cpp
+# the windowed mode cannot start), for bench/wine.sh, which prints what the
+# window costs; built with the rest, as every bench program is.
+add_executable(fendrake_setup_no_window main/win32/entry_point.cpp
   main/windowed.cpp ${PROJECT_SOURCE_DIR}/bench/wine/no_window_shell.cpp
   main/win32/terminate_handler.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/resources.rc)

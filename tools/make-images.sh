@@ -25,7 +25,10 @@ render() { # html width height out.png [extra chromium flags]
 }
 
 render "$art/logo.html" 512 512 "$tmp/logo.png" --default-background-color=00000000
-convert "$tmp/logo.png" -strip -define png:color-type=6 -define png:compression-level=9 \
+# The logo is stored without PNG's own compression (level 0, its rows still
+# filtered): the program carries every page file Brotli-compressed, and Brotli
+# packs the filtered pixels some 22 KB smaller than it packs the deflated PNG.
+convert "$tmp/logo.png" -strip -define png:color-type=6 -define png:compression-level=0 \
     -define png:compression-filter=1 -define png:compression-strategy=0 PNG32:ui/logo.png
 
 render "$art/app.html" 1440 590 "$tmp/app.png"

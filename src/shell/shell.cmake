@@ -42,7 +42,7 @@ if(NOT WIN32)
     OBJECT_DEPENDS "${FENDRAKE_ICON_32};${FENDRAKE_ICON_128}")
   add_library(fendrake_shell STATIC ${FENDRAKE_SHELL_CORE_SOURCES}
     ${shell_dir}/gtk/window.cpp ${shell_dir}/gtk/serving.cpp ${shell_dir}/gtk/open_address.cpp
-    ${shell_dir}/gtk/look.cpp ${shell_dir}/gtk/taskbar.cpp
+    ${shell_dir}/gtk/look.cpp ${shell_dir}/gtk/rendering.cpp ${shell_dir}/gtk/taskbar.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/icon_bytes.S)
   target_include_directories(fendrake_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
     PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/shell_generated)

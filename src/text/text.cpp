@@ -197,4 +197,12 @@ std::optional<std::uint32_t> decimal_u32(std::string_view digits) {
     return std::uint32_t(value);
 }
 
+std::string hex_digits(std::uint64_t value, std::size_t count, HexLetters letters) {
+    const char* digits = letters == HexLetters::upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out(count, '0');
+    for (std::size_t i = count; i > 0 && value != 0; --i, value >>= 4)
+        out[i - 1] = digits[value & 0xF];
+    return out;
+}
+
 } // namespace text

@@ -41,4 +41,11 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 // for them.
 std::optional<std::uint32_t> decimal_u32(std::string_view digits);
 
+// The lowest `count` hexadecimal digits of a value, most significant first,
+// padded with zeros: hex_digits(0x5, 2) is "05", hex_digits(0x80070005, 8)
+// "80070005". Letters are lowercase unless asked for in capitals.
+enum class HexLetters { lower, upper };
+std::string hex_digits(std::uint64_t value, std::size_t count,
+                       HexLetters letters = HexLetters::lower);
+
 } // namespace text

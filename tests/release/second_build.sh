@@ -30,9 +30,9 @@ for name in FENDRAKE_CARRIED_VERSION FENDRAKE_EXPECTED_INSTALLED_SIZE FENDRAKE_D
     value=$(sed -n "s/^$name:[A-Z]*=//p" "$FIRST/CMakeCache.txt")
     [ -z "$value" ] || settings+=("-D$name=$value")
 done
-mkdir -p "$second/build/windows/webview2-sdk" "$second/build/windows/windows-deps"
+mkdir -p "$second/build/windows/webview2-sdk" "$second/build/deps"
 cp -a "$FIRST/webview2-sdk/packages" "$second/build/windows/webview2-sdk/"
-cp -a "$FIRST/windows-deps/brotli" "$second/build/windows/windows-deps/"
+cp -a "$SOURCE/build/deps/brotli" "$second/build/deps/"
 epoch=$(sed -n 's/^FENDRAKE_SOURCE_DATE_EPOCH:INTERNAL=//p' "$FIRST/CMakeCache.txt")
 
 # Every object compiled here, none taken from a compiler cache.

@@ -1,5 +1,7 @@
-# Sourced by the scripts that show the Linux window (the demo, the window
-# tier): picks how WebKitGTK draws on the display in $DISPLAY.
+# Sourced by the demo's script: picks how WebKitGTK draws on the display in
+# $DISPLAY. (The window tier draws as a user's window does, composited: the
+# program picks WebKit's CPU rendering where there is no GPU, and the tier
+# checks the tilt that only compositing draws.)
 #
 # WebKitGTK's accelerated compositing wants a GPU behind the X server. On a
 # display without one (Xvfb, a VNC server, a virtual machine's plain frame

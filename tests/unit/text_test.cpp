@@ -14,6 +14,30 @@ TEST(Text, Base64OfUtf16LeMatchesKnownEncodings) {
         EXPECT_EQ(text::base64(c.bytes), c.expected) << c.bytes;
 }
 
+TEST(Text, HexDigitsArePaddedTruncatedAndCased) {
+    const struct {
+        std::uint64_t value;
+        std::size_t count;
+        text::HexLetters letters;
+        std::string expected;
+    } cases[] = {
+        {0x0, 2, text::HexLetters::lower, "00"},
+        {0x5, 2, text::HexLetters::lower, "05"},
+        {0xab, 2, text::HexLetters::lower, "ab"},
+        {0xab, 2, text::HexLetters::upper, "AB"},
+        {0x80070005, 8, text::HexLetters::lower, "80070005"},
+        {0x8007000e, 8, text::HexLetters::upper, "8007000E"},
+        {0xffffffff, 8, text::HexLetters::lower, "ffffffff"},
+        {0x123, 2, text::HexLetters::lower, "23"}, // only the lowest digits
+        {0x123, 6, text::HexLetters::lower, "000123"},
+        {0xfedcba9876543210, 16, text::HexLetters::lower, "fedcba9876543210"},
+        {0x7, 0, text::HexLetters::lower, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::hex_digits(c.value, c.count, c.letters), c.expected)
+            << std::hex << c.value << " in " << std::dec << c.count << " digits";
+}
+
 TEST(Text, Utf16LeEncodesOutsideTheBmpAsSurrogatePairs) {
     // U+1F600 is D83D DE00; U+2019 is one unit.
     EXPECT_EQ(text::utf16le_bytes("\xF0\x9F\x98\x80\xE2\x80\x99"), "\x3D\xD8\x00\xDE\x19\x20"s);

@@ -3,15 +3,17 @@
 //
 // Turns the page folder into the asset table: processes index.html (nonce
 // placeholder on the style element, hash of the inline script), compresses
-// every file with Brotli and writes the table as a C++ source for the program
-// and as a folder of .br files with manifest.json for the page tests.
-// With --compress it compresses one other file the same way (the Windows
-// program's carried loader DLL).
+// every file with Brotli (into streams that decode without Brotli's
+// dictionary, which the Windows program's decoder lacks) and writes the table as a C++ source for
+// the program and as a folder of .br files with manifest.json for the page tests. With --compress
+// it compresses one other file the same way (the Windows program's carried loader DLL).
 #include "compress.h"
 #include "page.h"
 #include "table.h"
 
 #include "shell/assets.h"
+
+#include <brotli/encode.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,11 +79,30 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// The file's stream, decodable without Brotli's dictionary; says on the
+// standard output when the highest quality needed the dictionary.
+std::optional<std::string> compressed(const fs::path& file, std::string_view bytes,
+                                      pageproc::Content content) {
+    auto result = pageproc::brotli_compress(bytes, content);
+    if (!result) {
+        fail(file.filename().string() + ": no Brotli stream of it decodes without the dictionary");
+        return std::nullopt;
+    }
+    if (result->quality != BROTLI_MAX_QUALITY)
+        std::printf("fendrake_pageproc: %s at Brotli quality %d, the highest whose stream needs no "
+                    "dictionary\n",
+                    file.filename().string().c_str(), result->quality);
+    return std::move(result->stream);
+}
+
 int compress_one(const fs::path& file, const fs::path& out) {
     const auto bytes = read_file(file);
     if (!bytes)
         return fail("cannot read " + file.string());
-    if (!write_file(out, pageproc::brotli_compress(*bytes, pageproc::Content::generic)))
+    const auto stream = compressed(file, *bytes, pageproc::Content::generic);
+    if (!stream)
+        return 1;
+    if (!write_file(out, *stream))
         return fail("cannot write " + out.string());
     return 0;
 }
@@ -123,8 +144,11 @@ int main(int argc, char** argv) {
             table.page_path = "/" + page_name;
             table.script_hash = std::move(page->script_hash);
         }
-        table.files.push_back({"/" + name.string(), kind->media_type,
-                               pageproc::brotli_compress(*bytes, kind->content), bytes->size()});
+        auto stream = compressed(name, *bytes, kind->content);
+        if (!stream)
+            return 1;
+        table.files.push_back(
+            {"/" + name.string(), kind->media_type, std::move(*stream), bytes->size()});
     }
     if (table.page_path.empty())
         return fail("the page folder has no " + page_name);

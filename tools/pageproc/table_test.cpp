@@ -1,5 +1,6 @@
-// The compiled asset table as the shell will read it: every file decompresses
-// to the page folder's bytes (the page with its placeholder), and the script
+// The compiled asset table as the shell will read it: every file decompresses,
+// with the tool's decoder (no dictionary, as the Windows program's), to the
+// page folder's bytes (the page with its placeholder), and the script
 // hash matches the page's script.
 #include "page.h"
 

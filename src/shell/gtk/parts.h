@@ -19,4 +19,8 @@ std::expected<void, std::string> gtk_open_address(const std::string& address);
 void gtk_set_window_background(GtkWidget* window);
 void gtk_set_window_icon(GtkWindow* window);
 
+// Picks WebKit's CPU rendering where the machine has no GPU (rendering.cpp);
+// called before GTK starts.
+void gtk_choose_rendering();
+
 } // namespace shell

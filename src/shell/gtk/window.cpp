@@ -277,6 +277,7 @@ void wake_window_thread() {
 } // namespace core
 
 std::expected<void, std::string> run(std::vector<Command> commands) {
+    gtk_choose_rendering();
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected(std::string("there is no display to show the window on"));
 

@@ -9,9 +9,9 @@
 #include "platform/win32/held_file.h"
 #include "shell/webview2/carried_loader.h"
 #include "shell/webview2/parts.h"
+#include "text/text.h"
 
 #include <array>
-#include <cstdio>
 #include <span>
 
 namespace shell::webview2 {
@@ -27,11 +27,8 @@ std::optional<platform::Path> fresh_folder(const platform::Path& temp) {
             return std::nullopt;
         std::string name =
             std::string(folder_name.prefix) + std::to_string(platform::process_id()) + "-";
-        for (unsigned char b : bytes) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", b);
-            name += hex;
-        }
+        for (unsigned char b : bytes)
+            name += text::hex_digits(b, 2);
         const platform::Path folder = temp / platform::text_path(name);
         if (platform::create_new_folder(folder))
             return folder;

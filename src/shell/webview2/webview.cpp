@@ -23,11 +23,9 @@
 #include "shell/webview2/requests.h"
 #include "shell/webview2/taskbar.h"
 #include "shell/window_config.h"
+#include "text/text.h"
 
 #include <shlwapi.h>
-
-#include <cstdio>
-#include <cwchar>
 
 namespace shell {
 namespace {
@@ -75,9 +73,8 @@ std::string take(LPWSTR text) {
 }
 
 std::string describe(const char* step, HRESULT result) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
-    return std::string(step) + " (" + code + ")";
+    return std::string(step) + " (0x" + text::hex_digits(static_cast<std::uint32_t>(result), 8) +
+           ")";
 }
 
 // Ends the window from the message loop, never from inside one of the web
@@ -117,10 +114,11 @@ void remove_steering_variables() {
 // PowerShell, the product) inherits the environment, and must not get it.
 constexpr wchar_t background_variable[] = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
 void set_background_variable(bool on) {
-    wchar_t colour[9]; // AARRGGBB
-    std::swprintf(colour, 9, L"FF%02X%02X%02X", window_config::background_red,
-                  window_config::background_green, window_config::background_blue);
-    SetEnvironmentVariableW(background_variable, on ? colour : nullptr);
+    const std::wstring colour = wide( // AARRGGBB
+        "FF" + text::hex_digits(window_config::background_red, 2, text::HexLetters::upper) +
+        text::hex_digits(window_config::background_green, 2, text::HexLetters::upper) +
+        text::hex_digits(window_config::background_blue, 2, text::HexLetters::upper));
+    SetEnvironmentVariableW(background_variable, on ? colour.c_str() : nullptr);
 }
 
 const COREWEBVIEW2_COLOR background{255, window_config::background_red,
