@@ -262,6 +262,17 @@ TEST_F(RunToolTest, DrainsBothStreamsSideBySideOnSeveralThreads) {
     }
 }
 
+// A process the tool leaves running holds both pipes' write ends, as Wine's
+// desktop or a helper of the tool would: the tool's output comes back when the
+// tool exits, while the holder still runs (it notes its end in a file).
+TEST_F(RunToolTest, EndsWithTheToolNotWithAProcessHoldingItsPipes) {
+    const fs::path ended = dir / "holder-ended";
+    tool("tasklist", "(sleep 30; : >'" + ended.native() + "') &\necho said >&2\necho last\n");
+    const auto output = platform::run_tool(platform::Tool::tasklist, {});
+    EXPECT_FALSE(fs::exists(ended)) << "the run ended only when the holder had";
+    EXPECT_EQ(output, "last\n");
+}
+
 TEST_F(RunToolTest, FindsEachToolOnPathWithStdinEmpty) {
     tool("tasklist", "echo tasklist \"$@\"; wc -c\n");
     EXPECT_EQ(platform::run_tool(platform::Tool::tasklist, {"/FO", "CSV"}),
