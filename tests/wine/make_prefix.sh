@@ -2,6 +2,8 @@
 # Makes this run's throw-away Wine prefixes, for the Windows tests that need
 # no prefix of their own, and the clean template the others copy:
 #   make_prefix.sh WINE WINESERVER PREFIX TOOLS [TASKLIST_STANDIN]
+# with FENDRAKE_DESKTOP_USER set to tests/wine/desktop_user.exe, each prefix's
+# desktop is kept in use for the whole run.
 # makes PREFIX.template and PREFIX, whose home is $HOME; with
 # FENDRAKE_WINE_PREFIXES=N set, PREFIX1 .. PREFIXN instead, for tests that run
 # side by side, each with a home of its own (home1 .. homeN beside them).
@@ -153,11 +155,20 @@ desktop_running() { # prefix
   done
   return 1
 }
-for one in "${prefixes[@]}"; do
+for i in "${!prefixes[@]}"; do
+  one=${prefixes[$i]}
   waited=0
   until desktop_running "$one"; do
     sleep 0.1
     waited=$((waited + 1))
     [ $waited -lt 300 ] || fail "no desktop process in $one after 30 s"
   done
+  # Wine closes a desktop a moment after the last program that used it has
+  # gone (a program the desktop itself started, as the desktop-shell test's
+  # does, leaves it so), and the next window call, PowerShell's, starts a new
+  # one holding that program's standard error. A user for the prefix's whole
+  # life keeps this one, started with none of the tests' handles.
+  if [ -n "${FENDRAKE_DESKTOP_USER:-}" ]; then
+    (WINEPREFIX=$one HOME=${homes[$i]} setsid "$wine" "$FENDRAKE_DESKTOP_USER" </dev/null >/dev/null 2>&1 &)
+  fi
 done
