@@ -58,6 +58,7 @@ report() {
   # Every thread's stack but those of Wine's own services and the desktop.
   echo "== their threads' call stacks:"
   timeout 60 "$WINE" winedbg --command "bt all" 2>&1 | tr -d '\r' | awk '
+    BEGIN { shown = 1 }
     /^Backtracing for thread/ {
       shown = $0 !~ /[(\\](services|winedevice|plugplay|svchost|rpcss|explorer|winedbg|start|conhost)\.exe\):$/
     }
@@ -97,7 +98,8 @@ watcher=$!
 
 wait "$command"
 code=$?
-kill "$watcher" 2>/dev/null
+# A watcher that found the limit passed finishes its report.
+[ -e "$timed_out" ] || kill "$watcher" 2>/dev/null
 wait "$watcher" 2>/dev/null
 wait "$shown"
 end_case_programs
