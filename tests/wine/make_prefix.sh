@@ -2,12 +2,12 @@
 # Makes this run's throw-away Wine prefixes, for the Windows tests that need
 # no prefix of their own, and the clean template the others copy:
 #   make_prefix.sh WINE WINESERVER PREFIX TOOLS [TASKLIST_STANDIN]
-# With FENDRAKE_DESKTOP_USER set to tests/wine/desktop_user.exe, each
-# prefix's desktop is kept in use for the whole run.
 # makes PREFIX.template and PREFIX, whose home is $HOME; with
 # FENDRAKE_WINE_PREFIXES=N set, PREFIX1 .. PREFIXN instead, for tests that run
 # side by side, each with a home of its own (home1 .. homeN beside them).
-# Every prefix gets a Wine server that lives until stop_prefix.sh.
+# Every prefix gets a Wine server that lives until stop_prefix.sh, and a
+# desktop process; with FENDRAKE_DESKTOP_USER set to tests/wine/desktop_user.exe
+# that desktop is kept in use for the whole run.
 #
 # The template holds the real PowerShell from TOOLS (build/tools, filled by
 # `bash setup.sh test`): PowerShell 7's Windows half, from the pwsh tier's
