@@ -150,18 +150,44 @@ build() {
 # step NAME COMMAND...: runs the command and notes its wall time under NAME;
 # a test preset's output is also kept, for the time per label (tier) that
 # CTest sums at its end.
+# Its exit status is the command's.
 STEP_NAMES=() STEP_SECONDS=()
 step() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS status=0
   shift
   if [ "$1" = ctest ]; then
     mkdir -p build/logs
-    "$@" 2>&1 | tee "build/logs/$name.log"
+    "$@" 2>&1 | tee "build/logs/$name.log" || status=$?
   else
-    "$@"
+    "$@" || status=$?
   fi
   STEP_NAMES+=("$name")
   STEP_SECONDS+=($((SECONDS - start)))
+  return $status
+}
+
+# tier NAME COMMAND...: a step whose failure is noted and named at the end,
+# so that the tiers after it still run.
+FAILED_STEPS=()
+tier() {
+  local name=$1
+  shift
+  step "$name" "$@" || FAILED_STEPS+=("$name")
+}
+
+# Names every failed step at the end, with the tests that failed in it.
+print_failures() {
+  local name
+  ((${#FAILED_STEPS[@]})) || return 0
+  echo
+  echo "Failed:"
+  for name in "${FAILED_STEPS[@]}"; do
+    echo "  $name (build/logs/$name.log)"
+    [ -f "build/logs/$name.log" ] &&
+      sed -n '/^The following tests FAILED:/,/^Errors while running CTest/{/^The following/d;/^Errors/d;s/^[[:space:]]*/      /;p}' \
+        "build/logs/$name.log"
+  done
+  return 0
 }
 
 print_times() {
@@ -191,6 +217,9 @@ build_beside() { # NAME COMMAND...
   return $status
 }
 
+# The programs of the unit tier, built again under the sanitizers.
+SANITIZED_TESTS=(unit_tests webview2_unit_tests standin_tests pageproc_tests)
+
 start_builds_beside() {
   mkdir -p build/logs
   rm -f build/logs/*.status
@@ -202,12 +231,13 @@ start_builds_beside() {
     # The Linux build's page tool serves both: nothing compiles it again.
     CONFIGURE=(-DFENDRAKE_PAGEPROC_PREBUILT="$PWD/build/linux/tools/pageproc/fendrake_pageproc")
     build_beside "windows build" build windows
-    # The unit tier needs a package to carry, not one built again under the
+    # The unit tier: every test program it runs (the stand-ins' and the page
+    # tool's too). It needs a package to carry, not one built again under the
     # sanitizers: the Linux build's stand-in package.
     CONFIGURE+=(-DFENDRAKE_PACKAGE="$PWD/build/linux/standins/bin/standin-package"
       -DFENDRAKE_EXPECTED_INSTALLED_SIZE="$(sed -n 's/^FENDRAKE_STANDIN_PRODUCT_BYTES:STRING=//p' \
         build/linux/CMakeCache.txt)")
-    build_beside "sanitize build" build linux-sanitize --target unit_tests
+    build_beside "sanitize build" build linux-sanitize --target "${SANITIZED_TESTS[@]}"
   ) &
   BESIDE=$!
   set +m
@@ -251,17 +281,25 @@ case "${1:-}" in
     ensure_win_dotnet
     ensure_win_powershell
     SECONDS=0
-    trap 'stop_builds_beside; print_times' EXIT # also when a step fails
+    trap 'stop_builds_beside; print_times; print_failures' EXIT # also when a step fails
     step "linux build" build linux
     # The Windows build, and the one for the unit tier again under
     # AddressSanitizer and UndefinedBehaviorSanitizer, beside the Linux tiers.
+    # Every tier runs, whichever failed before it.
     start_builds_beside
-    step "linux tests" ctest --preset linux
+    tier "linux tests" ctest --preset linux
     # The Windows unit and Wine tiers under Wine.
-    await "windows build"
-    step "windows tests" ctest --preset windows
-    await "sanitize build"
-    step "sanitize tests" ctest --preset linux-sanitize
+    if await "windows build"; then
+      tier "windows tests" ctest --preset windows
+    else
+      FAILED_STEPS+=("windows build")
+    fi
+    if await "sanitize build"; then
+      tier "sanitize tests" ctest --preset linux-sanitize
+    else
+      FAILED_STEPS+=("sanitize build")
+    fi
+    ((${#FAILED_STEPS[@]} == 0))
     ;;
   bench)
     ensure_all_packages

@@ -24,33 +24,39 @@ target_compile_options(gtest_main PRIVATE -w)
 # mscoree stays on: the prefixes' PowerShell runs on .NET, whose IL-only
 # files need it (only make_prefix.sh's wineboot runs with it off).
 set(FENDRAKE_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe,mshtml=d)
-# Which prefix each test runs in: the groups take about the same time, from
-# the tests' times on an idle machine, with the long tests (the product that
-# ignores the signal, the fresh install, the swap race, the relaunch's run
-# folders; the data folder's link, which waits out the 12 s close) in
-# different groups. The signed fresh install waits for the second
-# build, by when the groups are done, so it is left out of the balance.
-set(FENDRAKE_WINE_PREFIX_GROUPS
-  "wine.product_ignores_signal wine.other_folder wine.product_quits wine.relaunch wine.planted_dlls wine.localappdata_unset wine.package_overwritten wine.moved_install wine.temp_folder_missing"
-  "wine.fresh_install wine.legacy_folder unit_tests wine.other_users_product wine.relaunch_earlier_result wine.planted_tools wine.sweep_owner_and_names wine.package_file_held wine.linked_names wine.data_folder_link"
-  "wine.sweep_swap_race wine.relaunch_folders wine.quoted_user_folder wine.signed_fresh_install wine.relative_folders wine.package_held_briefly wine.moved_install_locked_down")
-list(LENGTH FENDRAKE_WINE_PREFIX_GROUPS FENDRAKE_WINE_PREFIXES)
-# Puts a test in its group's prefix, with a home of that prefix's own: Wine
-# links the prefix's Desktop and Documents to $HOME.
+# Which prefix each test runs in: the one whose tests so far add up to the
+# least time, so that with the longest placed first (tests/wine/CMakeLists.txt
+# sorts its cases so) the prefixes take about the same time.
+set(FENDRAKE_WINE_PREFIXES 3)
+set_property(GLOBAL PROPERTY fendrake_wine_prefix_seconds 0 0 0)
+# fendrake_wine_prefix(TEST [SECONDS S]): puts a test in a prefix, with a home
+# of that prefix's own (Wine links the prefix's Desktop and Documents to
+# $HOME). S is its time on an idle machine, 5 when not given.
 function(fendrake_wine_prefix test)
-  set(index 0)
-  foreach(group IN LISTS FENDRAKE_WINE_PREFIX_GROUPS)
-    math(EXPR index "${index} + 1")
-    string(REPLACE " " ";" group "${group}")
-    if(test IN_LIST group)
-      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${FENDRAKE_WINE_ENVIRONMENT}
-                   WINEPREFIX=${FENDRAKE_WINE_PREFIX}${index} HOME=${CMAKE_BINARY_DIR}/wine/home${index})
-      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix)
-      set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK wine_prefix${index})
-      return()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SECONDS" "")
+  if(NOT DEFINED arg_SECONDS)
+    set(arg_SECONDS 5)
+  endif()
+  get_property(totals GLOBAL PROPERTY fendrake_wine_prefix_seconds)
+  set(best 0)
+  list(GET totals 0 least)
+  math(EXPR last "${FENDRAKE_WINE_PREFIXES} - 1")
+  foreach(i RANGE 1 ${last})
+    list(GET totals ${i} total)
+    if(total LESS least)
+      set(best ${i})
+      set(least ${total})
     endif()
   endforeach()
-  message(FATAL_ERROR "${test} is in none of FENDRAKE_WINE_PREFIX_GROUPS")
+  math(EXPR least "${least} + ${arg_SECONDS}")
+  list(REMOVE_AT totals ${best})
+  list(INSERT totals ${best} ${least})
+  set_property(GLOBAL PROPERTY fendrake_wine_prefix_seconds ${totals})
+  math(EXPR index "${best} + 1")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${FENDRAKE_WINE_ENVIRONMENT}
+               WINEPREFIX=${FENDRAKE_WINE_PREFIX}${index} HOME=${CMAKE_BINARY_DIR}/wine/home${index})
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix)
+  set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK wine_prefix${index})
 endfunction()
 
 # The real PowerShell of the prefixes, and the .NET it runs on, come from the
@@ -63,7 +69,7 @@ if(TARGET tasklist_standin)
   set(standins $<TARGET_FILE:tasklist_standin>)
 endif()
 set(prefix_environment ${FENDRAKE_WINE_ENVIRONMENT} HOME=${CMAKE_BINARY_DIR}/wine/home
-    FENDRAKE_WINE_PREFIXES=${FENDRAKE_WINE_PREFIXES})
+    FENDRAKE_WINE_PREFIXES=${FENDRAKE_WINE_PREFIXES} FENDRAKE_DESKTOP_USER=$<TARGET_FILE:desktop_user>)
 add_test(NAME wine_prefix
          COMMAND ${FENDRAKE_WINE_LAUNCHER} bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/make_prefix.sh ${FENDRAKE_WINE}
                  ${FENDRAKE_WINESERVER} ${FENDRAKE_WINE_PREFIX} ${FENDRAKE_WINE_TOOLS} ${standins})
@@ -97,8 +103,8 @@ target_compile_definitions(unit_tests PRIVATE
   FENDRAKE_WEBVIEW2_LOADER_DLL="Z:${FENDRAKE_WEBVIEW2_LOADER_DLL}")
 add_test(NAME unit_tests COMMAND ${FENDRAKE_WINE_LAUNCHER} bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh ${FENDRAKE_WINE}
                                  $<TARGET_FILE:unit_tests>)
-set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 300)
-fendrake_wine_prefix(unit_tests)
+set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 300 ENVIRONMENT WINE=${FENDRAKE_WINE})
+fendrake_wine_prefix(unit_tests SECONDS 38)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/wine/CMakeLists.txt)
   add_subdirectory(wine)

@@ -268,8 +268,10 @@ bool random_bytes(std::span<unsigned char> bytes);
 enum class Tool { powershell, tasklist };
 
 // Runs a tool hidden with stdin from nothing, drains stdout and stderr side
-// by side until both end, waits without a time limit and returns the bytes of
-// stdout. Exit status and stderr are ignored. Nothing when it cannot start.
+// by side while it runs, waits for its exit without a time limit and returns
+// the bytes of stdout it wrote by then. A process the tool leaves running
+// with the pipes open is not waited for. Exit status and stderr are ignored.
+// Nothing when it cannot start.
 std::optional<std::string> run_tool(Tool tool, const std::vector<std::string>& args);
 
 // A started child process that is waited on. Move-only; releasing it never

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <csignal>
 #include <cstdlib>
@@ -271,6 +272,13 @@ class RunToolTest : public PlatformTest {
         put(dir / name, "#!/bin/sh\n" + script, runnable);
     }
 
+    void TearDown() override {
+        if (holder_group_ > 0)
+            ::kill(-holder_group_, SIGKILL);
+        PlatformTest::TearDown();
+    }
+    pid_t holder_group_ = 0;
+
   private:
     std::optional<ScopedEnv> path_;
 };
@@ -298,6 +306,23 @@ TEST_F(RunToolTest, DrainsBothStreamsSideBySideOnSeveralThreads) {
                                        std::string(2'000'000, 'o') + "end\n")
             << i << ": " << outputs[i]->size() << " bytes";
     }
+}
+
+// A process the tool leaves running holds both pipes' write ends, as Wine's
+// desktop or a helper of the tool would: the tool's output comes back when the
+// tool exits, while the holder still runs (it notes its end in a file). The
+// holder leads a process group of its own, ended with the test.
+TEST_F(RunToolTest, EndsWithTheToolNotWithAProcessHoldingItsPipes) {
+    const fs::path ended = dir / "holder-ended", group = dir / "holder-group";
+    tool("tasklist",
+         "setsid sh -c 'echo $$ >\"$0.new\"; mv \"$0.new\" \"$0\"; sleep 30; : >\"$1\"' '" +
+             group.native() + "' '" + ended.native() + "' &\n" + "until [ -f '" + group.native() +
+             "' ]; do sleep 0.01; done\n" + "echo said >&2\necho last\n");
+    const auto output = platform::run_tool(platform::Tool::tasklist, {});
+    const bool holder_ended = fs::exists(ended);
+    std::ifstream(group) >> holder_group_;
+    EXPECT_FALSE(holder_ended) << "the run ended only when the holder had";
+    EXPECT_EQ(output, "last\n");
 }
 
 TEST_F(RunToolTest, FindsEachToolOnPathWithStdinEmpty) {

@@ -5,7 +5,9 @@
 # makes PREFIX.template and PREFIX, whose home is $HOME; with
 # FENDRAKE_WINE_PREFIXES=N set, PREFIX1 .. PREFIXN instead, for tests that run
 # side by side, each with a home of its own (home1 .. homeN beside them).
-# Every prefix gets a Wine server that lives until stop_prefix.sh.
+# Every prefix gets a Wine server that lives until stop_prefix.sh, and a
+# desktop process; with FENDRAKE_DESKTOP_USER set to tests/wine/desktop_user.exe
+# that desktop is kept in use for the whole run.
 #
 # The template holds the real PowerShell from TOOLS (build/tools, filled by
 # `bash setup.sh test`): PowerShell 7's Windows half, from the pwsh tier's
@@ -82,6 +84,15 @@ lay_out_powershell() { # prefix
   mv "$home/pwsh.exe" "$home/powershell.exe"
 }
 
+# The desktop process, started with none of the tests' handles. Wine starts
+# it on a process's first window call otherwise, and it inherits that
+# process's standard error: PowerShell makes one, with its standard error on
+# the program's pipe.
+start_desktop() { # prefix home
+  (WINEPREFIX=$1 HOME=$2 WINEDLLOVERRIDES=winemenubuilder.exe,mshtml=d \
+    setsid "$wine" explorer.exe /desktop </dev/null >/dev/null 2>&1 &)
+}
+
 # A copy of the template with the tasklist stand-in in place, Wine told to
 # run the files on disk, and its server and desktop started.
 prepare() { # prefix home
@@ -102,12 +113,7 @@ prepare() { # prefix home
     WINEPREFIX=$prefix HOME=$home "$wine" reg add 'HKCU\Software\Wine\DllOverrides' \
       /v "$name" /d native /f >/dev/null
   done
-  # The desktop process, started here with none of the tests' handles. Wine
-  # starts it on a process's first window call otherwise, and it inherits
-  # that process's standard error: PowerShell makes one, and the pipe on
-  # which the program waits for PowerShell's end would then never close.
-  (WINEPREFIX=$prefix HOME=$home WINEDLLOVERRIDES=winemenubuilder.exe,mshtml=d \
-    setsid "$wine" explorer.exe /desktop </dev/null >/dev/null 2>&1 &)
+  start_desktop "$prefix" "$home"
   echo "Wine prefix ready: $prefix (home $home)"
 }
 
@@ -153,11 +159,31 @@ desktop_running() { # prefix
   done
   return 1
 }
-for one in "${prefixes[@]}"; do
-  waited=0
-  until desktop_running "$one"; do
-    sleep 0.1
-    waited=$((waited + 1))
-    [ $waited -lt 300 ] || fail "no desktop process in $one after 30 s"
+# One that has not come after 30 s (a busy machine) is started again, twice
+# at most.
+await_desktop() { # prefix home
+  local tries waited
+  for tries in 1 2 3; do
+    [ "$tries" = 1 ] || start_desktop "$1" "$2"
+    for waited in $(seq 300); do
+      desktop_running "$1" && return 0
+      sleep 0.1
+    done
+    echo "make_prefix.sh: no desktop process in $1 after 30 s; starting it again" >&2
   done
+  ps -o pid=,etimes=,args= -p "$(pgrep -d, -f .)" | sed 's/^/  /' >&2
+  fail "no desktop process in $1 after three starts (the processes above were running)"
+}
+for i in "${!prefixes[@]}"; do
+  await_desktop "${prefixes[$i]}" "${homes[$i]}"
+  # Wine closes a desktop a moment after the last program that used it has
+  # gone, once the desktop has served a program of its own (the unit tier's
+  # desktop-shell case starts one through the desktop's folder view), and
+  # the next window call starts a new one holding its caller's standard
+  # error. A user of the desktop for the prefix's whole life, started once
+  # the desktop runs and with none of the tests' handles, keeps it open.
+  if [ -n "${FENDRAKE_DESKTOP_USER:-}" ]; then
+    (WINEPREFIX=${prefixes[$i]} HOME=${homes[$i]} setsid "$wine" "$FENDRAKE_DESKTOP_USER" \
+      </dev/null >/dev/null 2>&1 &)
+  fi
 done

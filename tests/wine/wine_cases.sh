@@ -65,8 +65,31 @@ EOF
 }
 
 
-# No product, no records, no result of an earlier case.
+# Ends every running copy of the product in this prefix, from its Unix side
+# (Wine's server then closes its handles).
+end_product() {
+    local pid
+    for pid in $(pgrep -f "$NAME.exe" || true); do
+        grep -qxzF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null || continue
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+}
+
+# Whatever the case started in the background ends with it, passed or not:
+# each job with the Windows program it runs, and any copy of the product.
+end_started() {
+    local job
+    for job in $(jobs -p); do
+        pkill -KILL -P "$job" 2>/dev/null || true
+        kill -KILL "$job" 2>/dev/null || true
+    done
+    end_product
+}
+trap end_started EXIT
+
+# No product running, no records, no result of an earlier case.
 reset() {
+    end_product
     wine_ reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
     wine_ reg delete "$PRODUCT_KEY" /f >/dev/null 2>&1 || true
     rm -rf "$U_DEFAULT" "$U_LEGACY" "$U_DRIVE_C/Apps" "$U_APPDATA/$NAME" "$U_RESULT" "$WORK/run"

@@ -4,9 +4,11 @@
 #include "platform/posix/fd.h"
 #include "platform/posix/spawn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,34 +40,61 @@ bool make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
     return true;
 }
 
-// Reads what is there on `fd` into `sink` (or drops it); closes the
-// descriptor at its end or on an error.
-void read_some(UniqueFd& fd, std::string* sink) {
-    constexpr std::size_t chunk = 64 * 1024;
-    char scratch[4096];
-    ssize_t n;
-    if (sink != nullptr) {
-        const std::size_t old_size = sink->size();
-        sink->resize(old_size + chunk);
-        n = ::read(fd.get(), sink->data() + old_size, chunk);
-        sink->resize(old_size + static_cast<std::size_t>(n > 0 ? n : 0));
-    } else {
-        n = ::read(fd.get(), scratch, sizeof scratch);
-    }
+// How long the wait for output lasts before the tool's exit is checked again.
+constexpr int exit_check_ms = 10;
+
+// Reads what is there on `fd` into `sink` (or drops it), at most `limit`
+// bytes; closes the descriptor at its end or on an error. The bytes read.
+std::size_t read_some(UniqueFd& fd, std::string* sink, std::size_t limit = 64 * 1024) {
+    char buffer[64 * 1024];
+    const ssize_t n = ::read(fd.get(), buffer, std::min(limit, sizeof buffer));
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
         fd.reset();
+    if (n <= 0)
+        return 0;
+    if (sink != nullptr)
+        sink->append(buffer, static_cast<std::size_t>(n));
+    return static_cast<std::size_t>(n);
 }
 
-// Reads both pipes side by side until both have ended, so that the child can
-// never stall on a full one.
-void drain(UniqueFd& out, UniqueFd& err, std::string& output) {
-    while (out || err) {
-        pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+// Reads what the pipe holds now, never waiting for more.
+void read_held(UniqueFd& fd, std::string* sink) {
+    int held = 0;
+    if (!fd || ::ioctl(fd.get(), FIONREAD, &held) != 0 || held < 0)
+        return;
+    for (auto left = static_cast<std::size_t>(held); left > 0 && fd;) {
+        const std::size_t n = read_some(fd, sink, left);
+        if (n == 0)
             return;
+        left -= n;
+    }
+}
+
+// Whether the tool has exited, collecting it if so; never waits.
+bool exited(pid_t pid) {
+    int status;
+    pid_t result;
+    do
+        result = ::waitpid(pid, &status, WNOHANG);
+    while (result < 0 && errno == EINTR);
+    return result != 0;
+}
+
+// Reads both pipes side by side, so that the tool can never stall on a full
+// one, until the tool has exited; then takes what they still hold, which is
+// all it wrote. Their end is not waited for: a process the tool started and
+// left running may hold their write ends for as long as it lives.
+std::string collect(pid_t pid, UniqueFd& out, UniqueFd& err) {
+    std::string output;
+    for (;;) {
+        if (exited(pid)) {
+            read_held(out, &output);
+            read_held(err, nullptr);
+            return output;
         }
+        pollfd fds[2] = {{out ? out.get() : -1, POLLIN, 0}, {err ? err.get() : -1, POLLIN, 0}};
+        if (::poll(fds, 2, exit_check_ms) <= 0)
+            continue;
         if (out && fds[0].revents != 0)
             read_some(out, &output);
         if (err && fds[1].revents != 0)
@@ -97,14 +126,7 @@ std::optional<std::string> run_tool(Tool tool, const std::vector<std::string>& a
 
     out_write.reset();
     err_write.reset();
-    std::string output;
-    drain(out_read, err_read, output);
-    out_read.reset();
-    err_read.reset();
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return output;
+    return collect(pid, out_read, err_read);
 }
 
 } // namespace platform

@@ -3,8 +3,8 @@
 
 #include "platform/win32/spawn.h"
 
+#include <algorithm>
 #include <string>
-#include <thread>
 
 namespace platform {
 
@@ -25,13 +25,28 @@ std::optional<Path> tool_path(Tool tool) {
                                     : system / L"tasklist.exe";
 }
 
-// Reads a pipe to its end, keeping what it reads when asked to.
-void read_to_end(HANDLE pipe, std::string* sink) {
-    char buffer[64 * 1024];
-    DWORD n;
-    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+// Each pipe holds this much before the tool's writes wait for a read.
+constexpr DWORD pipe_buffer = 64 * 1024;
+// How often the pipes are emptied while the tool runs.
+constexpr DWORD read_interval_ms = 10;
+
+// Reads what the pipe holds now, never waiting for more, keeping it when
+// asked to. False once the pipe has ended: its writers have all gone and it
+// is empty.
+bool read_held(HANDLE pipe, std::string* sink) {
+    DWORD held = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &held, nullptr))
+        return false;
+    char buffer[pipe_buffer];
+    while (held > 0) {
+        DWORD n = 0;
+        if (!ReadFile(pipe, buffer, std::min<DWORD>(held, sizeof buffer), &n, nullptr) || n == 0)
+            return false;
         if (sink != nullptr)
             sink->append(buffer, n);
+        held -= n;
+    }
+    return true;
 }
 
 } // namespace
@@ -43,30 +58,36 @@ std::optional<std::string> run_tool(Tool tool, const std::vector<std::string>& a
     const UniqueHandle nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                            nullptr, OPEN_EXISTING, 0, nullptr));
     HANDLE ends[4];
-    if (!CreatePipe(&ends[0], &ends[1], nullptr, 0))
+    if (!CreatePipe(&ends[0], &ends[1], nullptr, pipe_buffer))
         return std::nullopt;
     UniqueHandle out_read(ends[0]), out_write(ends[1]);
-    if (!CreatePipe(&ends[2], &ends[3], nullptr, 0))
+    if (!CreatePipe(&ends[2], &ends[3], nullptr, pipe_buffer))
         return std::nullopt;
     UniqueHandle err_read(ends[2]), err_write(ends[3]);
 
     auto started = win32::create_process(
         *program, win32::wide_arguments(args), CREATE_NO_WINDOW,
         win32::StandardHandles{nothing.get(), out_write.get(), err_write.get()});
-    // Our write ends go at once, so that the reads end when the tool's do.
+    // Our write ends go at once, so that a pipe ends when the tool's end goes.
     out_write.reset();
     err_write.reset();
     if (!started)
         return std::nullopt;
 
-    // Both pipes are drained side by side, so the tool can never stall on a
-    // full one.
-    std::thread errors([&] { read_to_end(err_read.get(), nullptr); });
+    // Both pipes are emptied side by side while the tool runs, so that it can
+    // never stall on a full one, and once more when it has exited: all it
+    // wrote is in them then. Their end is not waited for, since a process the
+    // tool started (Wine's desktop, a helper the tool leaves running) may
+    // hold their write ends for as long as it lives.
     std::string output;
-    read_to_end(out_read.get(), &output);
-    errors.join();
-    WaitForSingleObject(started->process.get(), INFINITE);
-    return output;
+    bool out_open = true, err_open = true;
+    for (;;) {
+        const DWORD waited = WaitForSingleObject(started->process.get(), read_interval_ms);
+        out_open = out_open && read_held(out_read.get(), &output);
+        err_open = err_open && read_held(err_read.get(), nullptr);
+        if (waited != WAIT_TIMEOUT)
+            return output;
+    }
 }
 
 } // namespace platform

@@ -139,6 +139,60 @@ TEST(Win32Process, ChildHoldsNoHandleItWasNotGiven) {
     CloseHandle(read_end);
 }
 
+// The system folder's tasklist.exe swapped for the probe for one test, where
+// the folder can be written (under Wine; a real Windows machine refuses).
+class SwappedTasklist {
+  public:
+    SwappedTasklist() {
+        wchar_t system[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+        tool_ = fs::path(std::wstring(system, n)) / L"tasklist.exe";
+        kept_ = tool_.native() + L".kept-by-test";
+        swapped_ = MoveFileExW(tool_.c_str(), kept_.c_str(), 0) &&
+                   CopyFileW((fixtures::program_folder() / FENDRAKE_PROBE_PROGRAM).c_str(),
+                             tool_.c_str(), TRUE);
+    }
+    SwappedTasklist(const SwappedTasklist&) = delete;
+    SwappedTasklist& operator=(const SwappedTasklist&) = delete;
+    ~SwappedTasklist() {
+        if (fs::exists(kept_)) {
+            EXPECT_TRUE(MoveFileExW(kept_.c_str(), tool_.c_str(), MOVEFILE_REPLACE_EXISTING))
+                << "the system folder's tasklist.exe could not be put back (error "
+                << GetLastError() << ")";
+        }
+        DeleteFileW((tool_.native() + L".args").c_str());
+    }
+    bool swapped() const { return swapped_; }
+
+  private:
+    fs::path tool_, kept_;
+    bool swapped_ = false;
+};
+
+// A process the tool leaves running holds both pipes' write ends, as Wine's
+// desktop does when a tool's window call starts it: the tool's output comes
+// back when the tool exits, with the holder still running.
+TEST(Win32Process, ARunEndsWithTheToolNotWithAProcessHoldingItsPipes) {
+    const SwappedTasklist probe;
+    if (!probe.swapped())
+        GTEST_SKIP() << "the system folder cannot be written here";
+    const auto output = platform::run_tool(platform::Tool::tasklist, {"--leave-holder"});
+    ASSERT_TRUE(output) << "the probe did not start";
+    const auto at = output->find("holder ");
+    ASSERT_NE(at, std::string::npos) << "the tool's output: [" << *output << "]";
+    const auto id = static_cast<DWORD>(std::stoul(output->substr(at + 7)));
+    ASSERT_NE(id, 0u) << "the probe could not start its holder";
+    // Ended before the probe's file is put back: it runs from that file.
+    const HANDLE holder = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    ASSERT_NE(holder, nullptr) << "process " << id << " is gone (error " << GetLastError() << ")";
+    const bool running = WaitForSingleObject(holder, 0) == WAIT_TIMEOUT;
+    TerminateProcess(holder, 1);
+    WaitForSingleObject(holder, 30000);
+    CloseHandle(holder);
+    EXPECT_TRUE(running) << "the run ended only when the holder " << id << " had gone";
+    EXPECT_NE(output->find("probe output"), std::string::npos) << "[" << *output << "]";
+}
+
 TEST(Win32Process, ToolsRunOnlyFromTheSystemFolder) {
     // Copies planted in the current folder and beside the program, where a
     // search by bare name would look first.
