@@ -99,8 +99,8 @@ describe("reveal", () => {
   // A web view that draws no frames for a window never shown: the wait for
   // frames is bounded, by a timer, and the window is still asked for once.
   for (const [name, server, from, to] of [
-    ["font and picture ready", {}, 0, 1000],
-    ["font hanging", { hang: ["/jakarta.woff2"] }, 1500, 2500],
+    ["font and picture ready", {}, 1000, 1500],
+    ["font hanging", { hang: ["/jakarta.woff2"] }, 2500, 3000],
   ]) {
     it(`no frames, ${name}: shows then focuses all the same, once`, async () => {
       const s = await openSetup(browser, { server, shell: { noFrames: true }, wait: false });

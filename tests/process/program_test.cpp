@@ -118,7 +118,9 @@ struct User {
 };
 
 // The arguments of the running relaunched copy, read from /proc while it
-// works.
+// works. A process of the copy's that is ending, or a child it is starting
+// a tool in, can show the copy's file with no command line for a moment:
+// such an entry is passed over.
 std::optional<std::vector<std::string>> copy_arguments(const fs::path& copy) {
     for (int tries = 0; tries < 200; ++tries) {
         for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -126,6 +128,8 @@ std::optional<std::vector<std::string>> copy_arguments(const fs::path& copy) {
             if (fs::read_symlink(entry.path() / "exe", ec) != copy)
                 continue;
             const std::string raw = read_file(entry.path() / "cmdline");
+            if (raw.empty())
+                continue;
             std::vector<std::string> args;
             for (std::size_t at = 0; at < raw.size();) {
                 const std::size_t end = raw.find('\0', at);
