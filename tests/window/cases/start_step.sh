@@ -12,9 +12,18 @@ first_state=$(map_state "$win")
 check "the window exists hidden before the page shows it (first seen: $first_state)" \
     test "$first_state" = IsUnMapped
 check "the page shows the window" wait_for 20 is_viewable
-shoot "$work/first-frame.png"
-colour=$(pixel "$work/first-frame.png" 5 535)
-check "the first frame shown is the page's colour, never white (got $colour)" near "$colour" 8 12 19 6
+# Xvfb has no compositing manager to hold a mapped window back until its
+# first frame, so for a moment after the map a busy machine shows it with
+# nothing drawn at all: pure black, no frame of the page's. Those shots are
+# taken again (for a second at most); the first drawn one must be the page's.
+undrawn=0
+while shoot "$work/first-frame.png" && colour=$(pixel "$work/first-frame.png" 5 535) &&
+    [[ $colour == "0 0 0" ]] && ((undrawn < 20)); do
+    undrawn=$((undrawn + 1))
+    sleep 0.05
+done
+check "the first frame shown is the page's colour, never white (got $colour after $undrawn shots of nothing drawn)" \
+    near "$colour" 8 12 19 6
 read -r x y w h < <(geometry)
 check "the window is 760 x 540 (got $w x $h)" test "$w x $h" = "760 x 540"
 check "the window is centred on the 1280 x 800 screen (at $x,$y)" test "$x,$y" = "260,130"
