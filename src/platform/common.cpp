@@ -63,16 +63,16 @@ std::optional<std::uint32_t> process_id_in_folder_name(std::string_view name,
 }
 
 std::optional<Path> create_process_folder(const Path& parent, const ProcessFolderName& shape) {
-    static constexpr char hex[] = "0123456789abcdef";
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::vector<unsigned char> bytes((shape.random_hex_digits + 1) / 2);
         if (!bytes.empty() && !random_bytes(bytes))
             return std::nullopt;
+        std::string digits;
+        for (unsigned char b : bytes)
+            digits += text::hex_digits(b, 2);
         std::string name = std::string(shape.prefix) + std::to_string(process_id());
         if (shape.random_hex_digits != 0)
-            name += '-';
-        for (std::size_t i = 0; i < shape.random_hex_digits; ++i)
-            name += hex[(bytes[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 0xf];
+            name += '-' + digits.substr(0, shape.random_hex_digits);
         const Path folder = parent / text_path(name);
         if (create_new_folder(folder))
             return folder;

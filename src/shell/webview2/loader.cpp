@@ -9,9 +9,7 @@
 #include "platform/win32/held_file.h"
 #include "shell/webview2/carried_loader.h"
 #include "shell/webview2/parts.h"
-#include "text/text.h"
 
-#include <array>
 #include <span>
 
 namespace shell::webview2 {
@@ -20,23 +18,6 @@ namespace {
 // The prefix, this process's id (by which a later run's sweep knows whether
 // the folder's run has ended), "-" and 16 random hex digits.
 constexpr platform::ProcessFolderName folder_name{names::webview_folder_prefix, 16};
-std::optional<platform::Path> fresh_folder(const platform::Path& temp) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::array<unsigned char, folder_name.random_hex_digits / 2> bytes{};
-        if (!platform::random_bytes(bytes))
-            return std::nullopt;
-        std::string name =
-            std::string(folder_name.prefix) + std::to_string(platform::process_id()) + "-";
-        for (unsigned char b : bytes)
-            name += text::hex_digits(b, 2);
-        const platform::Path folder = temp / platform::text_path(name);
-        if (platform::create_new_folder(folder))
-            return folder;
-        if (!platform::exists(folder)) // no clash of names: no folder can be made there
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -56,7 +37,7 @@ std::expected<Loader, std::string> load_loader() {
     const auto bytes = unpack_loader();
     if (!bytes)
         return std::unexpected(std::string("the web view's loader could not be unpacked"));
-    const auto folder = fresh_folder(*temp);
+    const auto folder = platform::create_process_folder(*temp, folder_name);
     if (!folder)
         return std::unexpected(std::string("no folder of its own could be made for the web view"));
     const auto dll = *folder / L"WebView2Loader.dll";
